@@ -1,0 +1,46 @@
+#pragma once
+
+// A picture in main memory: rows of R, G, B(, A) bytes from the bottom row
+// up, tightly packed (the 24-bit BMP loader keeps rows padded to 4 bytes).
+class image {
+public:
+    image();
+    virtual ~image();
+    image(const image&) = delete;
+    image& operator=(const image&) = delete;
+
+    // Makes the picture available to the graphics API; nothing for a plain image.
+    virtual void upload() {}
+
+    // Frees the current buffer and allocates width x height x bpp / 8 zeroed
+    // bytes, recording the sizes. Null (and an error line) on failure; the
+    // texture then holds no buffer and keeps its old sizes.
+    unsigned char* allocate(int width, int height, int bpp);
+    // Frees the current buffer and allocates size zeroed bytes; sizes untouched.
+    unsigned char* allocate_bytes(int size);
+    // Frees the current buffer and takes ownership of buffer (from new[]).
+    void set_data(unsigned char* buffer);
+
+    char m_name[64];
+    int m_width;
+    int m_height;
+    int m_bpp;     // bits per pixel of m_data: 24 or 32
+    int m_format;  // 0 = RGB, 1 = RGBA
+    unsigned char* m_data;
+    // Byte alignment of the rows of m_data for the upload: 1 for the tightly
+    // packed rows of every loader, 4 for the 24-bit BMP loader's padded rows.
+    // allocate and allocate_bytes reset it to 1.
+    int m_row_alignment;
+};
+
+// An image plus its OpenGL texture name, created on first upload.
+class texture : public image {
+public:
+    texture();
+
+    // Generates a new texture name and, when there are pixels, builds the
+    // mipmaps from them and logs the upload.
+    void upload() override;
+
+    unsigned int m_id;
+};

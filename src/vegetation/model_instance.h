@@ -1,0 +1,51 @@
+#pragma once
+#include "math/vec3.h"
+#include "render/vertex.h"
+
+class camera;
+class md3_mesh;
+class renderer;
+class texture;
+class tree_pool;
+
+// A model placed in the world: its meshes, position, bounds and the billboard
+// that stands in for it when it is far from the camera.
+class model_instance {
+public:
+    model_instance();
+    virtual ~model_instance();
+    model_instance(const model_instance&) = delete;
+    model_instance& operator=(const model_instance&) = delete;
+
+    // Near (or without a pool): queues the meshes; far: draws the impostor.
+    virtual void draw(renderer* r, const camera* c);
+    // Places every mesh in world space and refreshes the world bounds.
+    virtual void update(float angle);
+
+    // Recentres meshes and model; computes bounds and radius; returns the
+    // model centre in load coordinates.
+    vec3 center_model();
+    // Moves the model centre to p; the meshes are placed again on the next update.
+    void set_position(const vec3& p);
+    // Turns the billboard towards the camera and picks the impostor picture.
+    void update_impostor(const camera* c, renderer* r);
+    // Destroys every mesh and the mesh array.
+    void remove_meshes();
+
+    vec3* m_mesh_offsets;
+    md3_mesh** m_meshes;
+    int m_mesh_count;
+    vec3 m_position;
+    vec3 m_min, m_max;
+    vec3 m_world_min, m_world_max;
+    float m_radius;
+    mesh_vertex m_corners[4];
+    texture* m_impostor;
+    tree_pool* m_pool;
+    bool m_placed;
+    // False for a pool copy, which shares the prototype's mesh offsets.
+    bool m_owns_offsets;
+};
+
+// Squared distance from the camera at which a tree becomes a billboard.
+constexpr float k_impostor_distance_squared = 3600.0f;
