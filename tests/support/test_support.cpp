@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,21 @@ bool open_gl_window(std::string* why, int width, int height) {
     }
     opened = true;
     return true;
+}
+
+std::string sdl_window_title_from_x() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1) return "<no window info>";
+    info.info.x11.lock_func();
+    char* name = nullptr;
+    std::string title = "<no name>";
+    if (XFetchName(info.info.x11.display, info.info.x11.wmwindow, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    info.info.x11.unlock_func();
+    return title;
 }
 
 std::string data_path(const std::string& name) { return std::string(FOREST_TEST_DATA_DIR) + "/" + name; }

@@ -25,6 +25,9 @@ int count_log_errors();
 // is available: GL tests must not pass silently without one.
 bool open_gl_window(std::string* why, int width = 800, int height = 450);
 
+// The title that the X server holds for this process's SDL window.
+std::string sdl_window_title_from_x();
+
 // Path of a file in tests/data.
 std::string data_path(const std::string& name);
 

@@ -1,0 +1,120 @@
+#include "platform/sdl_app.h"
+
+#include "core/logger.h"
+#include "platform/camera.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0) {}
+
+sdl_app::~sdl_app() { SDL_Quit(); }
+
+// Without a display SDL 1.2 falls back to text-mode drivers (aalib, caca)
+// that take over the terminal before the OpenGL mode fails. Unless the user
+// chose a driver through SDL_VIDEODRIVER, insist on X11 and an X display.
+static bool choose_video_driver(std::string* failure) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        *failure =
+            "no display: DISPLAY is not set. Run forest inside an X session, or use ./run.sh, "
+            "which starts a private Xvfb when there is no display.";
+        return false;
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+}
+
+bool sdl_app::init() {
+    m_init_failure.clear();
+    if (!choose_video_driver(&m_init_failure)) return false;
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
+        m_init_failure = std::string("SDL video could not start (") + SDL_GetError() + ")";
+        return false;
+    }
+    // Without a window no quit request could ever arrive: stop here.
+    if (!create_window()) {
+        m_init_failure = std::string("the OpenGL window could not be opened (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+    SDL_ShowCursor(SDL_DISABLE);
+    if (SDL_EnableKeyRepeat(100, 30) != 0) {
+        std::fprintf(stderr, "Failed enabling key repeat\n");
+        m_init_failure = "key repeat could not be enabled";
+        return false;
+    }
+    return true;
+}
+
+bool sdl_app::create_window() {
+    query_video_flags();
+    if (m_fullscreen) m_video_flags |= SDL_FULLSCREEN;
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, m_screen_bpp);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, m_stencil_bits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
+    if (!m_screen) {
+        g_log.error("Failed to Create Window : %s", SDL_GetError());
+        return false;
+    }
+    g_log.info("Set %dx%d at %d bits-per-pixel mode", m_screen->w, m_screen->h, m_screen->format->BitsPerPixel);
+    return true;
+}
+
+bool sdl_app::query_video_flags() {
+    m_video_flags = SDL_OPENGL | SDL_RESIZABLE | SDL_HWPALETTE;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (!info) {
+        std::fprintf(stderr, "Failed getting Video Info : %s\n", SDL_GetError());
+        return false;
+    }
+    if (info->hw_available) m_video_flags |= SDL_HWSURFACE;
+    if (info->blit_hw) m_video_flags |= SDL_HWACCEL;
+    return true;
+}
+
+void sdl_app::set_caption(const char* text) { SDL_WM_SetCaption(text, text); }
+
+void sdl_app::swap_buffers() { SDL_GL_SwapBuffers(); }
+
+void sdl_app::poll_events() {
+    while (SDL_PollEvent(&m_event)) {
+        if (m_event.type == SDL_KEYDOWN && m_event.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
+        if (m_event.type == SDL_QUIT) m_quit = true;
+    }
+}
+
+float sdl_app::get_time() { return static_cast<float>(static_cast<uint32_t>(SDL_GetTicks())) * 0.001f; }
+
+void sdl_app::handle_input(camera* c) {
+    const int cx = m_screen_width / 2;
+    const int cy = m_screen_height / 2;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    if (mx != cx || my != cy) {
+        SDL_WarpMouse(static_cast<Uint16>(cx), static_cast<Uint16>(cy));
+        c->mouse_look((cx - mx) * 0.002f, (cy - my) * 0.002f);
+    }
+
+    const float step = m_delta_time * c->m_speed;
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    if (keys[SDLK_UP] || keys[SDLK_w]) c->move(step);
+    if (keys[SDLK_DOWN] || keys[SDLK_s]) c->move(-step);
+    if (keys[SDLK_LEFT] || keys[SDLK_a]) c->strafe(-step);
+    if (keys[SDLK_RIGHT] || keys[SDLK_d]) c->strafe(step);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "core/app.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+// The application on SDL 1.2: an OpenGL window, its events, the keyboard and
+// mouse, and the millisecond clock.
+class sdl_app : public app {
+public:
+    sdl_app();
+    ~sdl_app() override;  // shuts SDL down
+
+    bool init() override;
+    void set_caption(const char* text) override;
+    void swap_buffers() override;
+    void handle_input(camera* c) override;
+    void poll_events() override;
+    float get_time() override;
+
+    bool create_window();
+    bool query_video_flags();
+
+    SDL_Surface* m_screen;  // owned by SDL
+    SDL_Event m_event;
+    uint32_t m_video_flags;
+    // Why init failed, for main's message; empty after a successful init.
+    std::string m_init_failure;
+};
