@@ -245,31 +245,27 @@ matrix4x4& matrix4x4::operator/=(float s) {
 // x * 1 terms into plain additions, so they round exactly like the full sum.
 matrix4x4 matrix4x4::operator*(const matrix4x4& other) const {
     const float* a = m_entries;
-    const float* b = other.m_entries;
     const bool a_affine = is_affine(), b_affine = other.is_affine();
     matrix4x4 m;
-    float* o = m.m_entries;
-    if (a_affine && b_affine) {
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r) o[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2];
-        for (int r = 0; r < 3; ++r) o[12 + r] += a[12 + r];
-        o[3] = o[7] = o[11] = 0.0f;
-        o[15] = 1.0f;
-    } else if (a_affine) {
-        for (int c = 0; c < 4; ++c) {
-            const float* bc = b + 4 * c;
-            for (int r = 0; r < 3; ++r) o[4 * c + r] = a[r] * bc[0] + a[4 + r] * bc[1] + a[8 + r] * bc[2] + a[12 + r] * bc[3];
-            o[4 * c + 3] = bc[3];
+    for (int c = 0; c < 4; ++c) {
+        const float* b = other.m_entries + 4 * c;  // column c of the right operand
+        float* o = m.m_entries + 4 * c;
+        if (a_affine && b_affine) {
+            for (int r = 0; r < 3; ++r) o[r] = a[r] * b[0] + a[4 + r] * b[1] + a[8 + r] * b[2];
+            if (c == 3)
+                for (int r = 0; r < 3; ++r) o[r] += a[12 + r];
+            o[3] = c == 3 ? 1.0f : 0.0f;
+        } else if (a_affine) {
+            for (int r = 0; r < 3; ++r) o[r] = a[r] * b[0] + a[4 + r] * b[1] + a[8 + r] * b[2] + a[12 + r] * b[3];
+            o[3] = b[3];
+        } else if (b_affine) {
+            for (int r = 0; r < 4; ++r) {
+                o[r] = a[r] * b[0] + a[4 + r] * b[1] + a[8 + r] * b[2];
+                if (c == 3) o[r] += a[12 + r];
+            }
+        } else {
+            for (int r = 0; r < 4; ++r) o[r] = a[r] * b[0] + a[4 + r] * b[1] + a[8 + r] * b[2] + a[12 + r] * b[3];
         }
-    } else if (b_affine) {
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 4; ++r) o[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2];
-        for (int r = 0; r < 4; ++r) o[12 + r] = a[r] * b[12] + a[4 + r] * b[13] + a[8 + r] * b[14] + a[12 + r];
-    } else {
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r)
-                o[4 * c + r] =
-                    a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
     }
     return m;
 }

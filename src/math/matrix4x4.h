@@ -90,7 +90,9 @@ struct matrix4x4 {
     // The 3x3 part times v, and its transpose times v.
     vec3 rotate_vec3(const vec3& v) const;
     vec3 inverse_rotate_vec3(const vec3& v) const;
-    vec3 translate_vec3(const vec3& v) const { return vec3(v.x + m_entries[12], v.y + m_entries[13], v.z + m_entries[14]); }
+    vec3 translate_vec3(const vec3& v) const {
+        return vec3(v.x + m_entries[12], v.y + m_entries[13], v.z + m_entries[14]);
+    }
     vec3 inverse_translate_vec3(const vec3& v) const {
         return vec3(v.x - m_entries[12], v.y - m_entries[13], v.z - m_entries[14]);
     }
