@@ -137,8 +137,11 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
         return fail(t);
     }
     const size_t entries = declared < 256 ? static_cast<size_t>(declared) : 256;
-    unsigned char palette[256 * 3] = {};
-    for (size_t i = 0; i < entries; ++i) bgr_to_rgb(data + table + 4 * i, palette + 3 * i, 1);
+    rgb_palette palette;
+    for (size_t i = 0; i < entries; ++i) {
+        const unsigned char* bgr = data + table + 4 * i;
+        palette.set(i, bgr[2], bgr[1], bgr[0]);
+    }
 
     if (!t->allocate(info.width, height, 24)) {
         g_log.error("Unable to allocate memory for %s", name);
@@ -147,11 +150,8 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
     t->m_format = 0;
     const size_t w = static_cast<size_t>(info.width);
     const size_t rows = static_cast<size_t>(height);
-    for (size_t r = 0; r < rows; ++r) {
-        const unsigned char* index = data + info.pixel_offset + r * stride;
-        unsigned char* out = t->m_data + picture_row(info, r, rows) * w * 3;
-        for (size_t x = 0; x < w; ++x, out += 3) std::memcpy(out, palette + 3 * index[x], 3);
-    }
+    for (size_t r = 0; r < rows; ++r)
+        palette.expand(data + info.pixel_offset + r * stride, w, t->m_data + picture_row(info, r, rows) * w * 3);
     return true;
 }
 

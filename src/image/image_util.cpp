@@ -50,24 +50,72 @@ void mirror_rows(unsigned char* data, size_t stride, size_t width, size_t height
     }
 }
 
+// The channel swaps run over every pixel of a picture, so they use SIMD
+// where the processor has it: SSE2 for 4-byte pixels (every x86-64) and
+// SSSE3's byte shuffle for 3-byte pixels when the processor offers it.
+#if defined(__x86_64__) || defined(__i386__)
+#define FOREST_X86 1
+#include <immintrin.h>
+
+__attribute__((target("ssse3"))) static size_t bgr_to_rgb_ssse3(const unsigned char* src, unsigned char* dst,
+                                                                size_t pixels) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t i = 0;
+    // Five pixels per step through 16-byte loads and stores; the 16th byte
+    // (the next pixel's first) is written back unchanged, so src may be dst.
+    for (; i + 6 <= pixels; i += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * i), _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+static bool has_ssse3() {
+    static const bool available = __builtin_cpu_supports("ssse3");
+    return available;
+}
+#endif
+
 void bgr_to_rgb(const unsigned char* src, unsigned char* dst, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i) {
+    size_t i = 0;
+#ifdef FOREST_X86
+    if (has_ssse3()) i = bgr_to_rgb_ssse3(src, dst, pixels);
+#endif
+    for (src += 3 * i, dst += 3 * i; i < pixels; ++i, src += 3, dst += 3) {
         const unsigned char b = src[0], g = src[1], r = src[2];
         dst[0] = r;
         dst[1] = g;
         dst[2] = b;
-        src += 3;
-        dst += 3;
     }
 }
 
 void bgra_to_rgba(const unsigned char* src, unsigned char* dst, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i) {
+    size_t i = 0;
+#if defined(FOREST_X86) && defined(__SSE2__)
+    const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i low = _mm_set1_epi32(0xff);
+    for (; i + 4 <= pixels; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        const __m128i red = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+        const __m128i blue = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+        const __m128i out = _mm_or_si128(_mm_and_si128(v, green_alpha), _mm_or_si128(red, blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), out);
+    }
+#endif
+    for (; i < pixels; ++i) {
         uint32_t v;
         std::memcpy(&v, src + 4 * i, 4);
         v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
         std::memcpy(dst + 4 * i, &v, 4);
     }
+}
+
+void rgb_palette::expand(const unsigned char* index, size_t n, unsigned char* out) const {
+    if (n == 0) return;
+    // Four bytes per pixel, each store's spare byte overwritten by the next
+    // pixel; the last pixel gets exactly three.
+    for (size_t i = 0; i + 1 < n; ++i, out += 3) std::memcpy(out, entry[index[i]], 4);
+    std::memcpy(out, entry[index[n - 1]], 3);
 }
 
 // No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus

@@ -25,6 +25,20 @@ void mirror_rows(unsigned char* data, size_t stride, size_t width, size_t height
 void bgr_to_rgb(const unsigned char* src, unsigned char* dst, size_t pixels);
 void bgra_to_rgba(const unsigned char* src, unsigned char* dst, size_t pixels);
 
+// A colour table of 256 R, G, B entries for turning 8-bit indices into
+// pixels; entries not set are black.
+struct rgb_palette {
+    unsigned char entry[256][4] = {};  // R, G, B and a spare byte for 4-byte copies
+
+    void set(size_t index, unsigned char r, unsigned char g, unsigned char b) {
+        entry[index][0] = r;
+        entry[index][1] = g;
+        entry[index][2] = b;
+    }
+    // Writes the R, G, B bytes of n indices to out (3 x n bytes, nothing beyond).
+    void expand(const unsigned char* index, size_t n, unsigned char* out) const;
+};
+
 // A whole file read into memory.
 struct file_bytes {
     std::unique_ptr<unsigned char[]> data;

@@ -77,7 +77,9 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
                     static_cast<int>(marker));
         return fail(t);
     }
-    const unsigned char* palette = data + size - (k_palette_tail - 1);
+    const unsigned char* colours = data + size - (k_palette_tail - 1);
+    rgb_palette palette;
+    for (size_t i = 0; i < 256; ++i) palette.set(i, colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]);
 
     std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[bytes_per_line]);
     if (!row) {
@@ -96,27 +98,22 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
     size_t run = 0;
     unsigned char value = 0;
     const size_t w = static_cast<size_t>(width);
+    unsigned char* const line = row.get();
     for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
         size_t x = 0;
+        for (; run > 0 && x < bytes_per_line; --run) line[x++] = value;  // a run from the row before
         while (x < bytes_per_line) {
-            if (run > 0) {
-                const size_t n = run < bytes_per_line - x ? run : bytes_per_line - x;
-                std::memset(row.get() + x, value, n);
-                x += n;
-                run -= n;
+            const unsigned char c = next < end ? *next++ : 255;
+            if (c <= 191) {
+                line[x++] = c;
                 continue;
             }
-            const unsigned char c = next < end ? *next++ : 255;
-            if (c > 191) {
-                run = c & 63;
-                value = next < end ? *next++ : 255;
-            } else {
-                row[x++] = c;
-            }
+            run = c & 63;
+            value = next < end ? *next++ : 255;
+            for (; run > 0 && x < bytes_per_line; --run) line[x++] = value;
         }
         // Rows come top row first; the picture wants the bottom row first.
-        unsigned char* out = t->m_data + (static_cast<size_t>(height) - 1 - y) * w * 3;
-        for (size_t i = 0; i < w; ++i, out += 3) std::memcpy(out, palette + 3 * row[i], 3);
+        palette.expand(line, w, t->m_data + (static_cast<size_t>(height) - 1 - y) * w * 3);
     }
     return true;
 }

@@ -134,6 +134,42 @@ void store_pixels(const unsigned char* src, unsigned char* dst, size_t pixels, s
         bgr_to_rgb(src, dst, pixels);
 }
 
+enum class rle_result { ok, no_header, short_pixel, too_many };
+
+// Decodes run-length packets of B-byte pixels until n pixels are stored,
+// never writing past them; stops at the first fault. A raw packet's pixels
+// are read before the test for one too many, as are a run's.
+template <size_t B>
+rle_result decode_packets(const unsigned char* in, const unsigned char* const end, unsigned char* out, size_t n) {
+    size_t p = 0;
+    while (p < n) {
+        if (in == end) return rle_result::no_header;
+        const unsigned header = *in++;
+        const size_t left = n - p;
+        const size_t count = header < 128 ? header + 1 : header - 127;
+        const size_t stored = count < left ? count : left;
+        if (header < 128) {
+            if (static_cast<size_t>(end - in) < stored * B) return rle_result::short_pixel;
+            store_pixels(in, out, stored, B);
+            in += stored * B;
+            if (count > stored) return static_cast<size_t>(end - in) < B ? rle_result::short_pixel : rle_result::too_many;
+        } else {
+            if (static_cast<size_t>(end - in) < B) return rle_result::short_pixel;
+            unsigned char pixel[B];
+            pixel[0] = in[2];
+            pixel[1] = in[1];
+            pixel[2] = in[0];
+            if (B == 4) pixel[B - 1] = in[B - 1];
+            in += B;
+            for (size_t i = 0; i < stored; ++i) std::memcpy(out + i * B, pixel, B);
+            if (count > stored) return rle_result::too_many;
+        }
+        out += stored * B;
+        p += stored;
+    }
+    return rle_result::ok;
+}
+
 bool can_take_alpha(const texture* t, const char* name) {
     const bool rgb = t->m_format == 0 && t->m_bpp == 24;
     const bool rgba = t->m_format == 1 && t->m_bpp == 32;
@@ -197,52 +233,20 @@ bool decode_compressed_tga(const unsigned char* data, size_t size, const char* n
         g_log.error("Unable to allocate memory for %s image", name);
         return fail(t);
     }
-    const unsigned char* in = data + k_header_size;
-    const unsigned char* const end = data + size;
-    unsigned char* out = t->m_data;
-    size_t p = 0;
-    while (p < n) {
-        if (in == end) {
+    const rle_result result = b == 4 ? decode_packets<4>(data + k_header_size, data + size, t->m_data, n)
+                                     : decode_packets<3>(data + k_header_size, data + size, t->m_data, n);
+    switch (result) {
+        case rle_result::ok:
+            break;
+        case rle_result::no_header:
             g_log.error("Could not read RLE chunk header");
             return fail(t);
-        }
-        const unsigned header = *in++;
-        const size_t left = n - p;
-        if (header < 128) {
-            const size_t count = header + 1;
-            const size_t stored = count < left ? count : left;
-            if (static_cast<size_t>(end - in) < stored * b) {
-                g_log.error("Unable to read %s image m_data", name);
-                return fail(t);
-            }
-            store_pixels(in, out, stored, b);
-            in += stored * b;
-            out += stored * b;
-            p += stored;
-            if (count > stored) {  // the packet goes on past the last pixel
-                if (static_cast<size_t>(end - in) < b)
-                    g_log.error("Unable to read %s image m_data", name);
-                else
-                    g_log.error("Too many pixels read");
-                return fail(t);
-            }
-        } else {
-            const size_t count = header - 127;
-            if (static_cast<size_t>(end - in) < b) {
-                g_log.error("Unable to read %s image m_data", name);
-                return fail(t);
-            }
-            unsigned char pixel[4];
-            store_pixels(in, pixel, 1, b);
-            in += b;
-            const size_t stored = count < left ? count : left;
-            for (size_t i = 0; i < stored; ++i, out += b) std::memcpy(out, pixel, b);
-            p += stored;
-            if (count > stored) {
-                g_log.error("Too many pixels read");
-                return fail(t);
-            }
-        }
+        case rle_result::short_pixel:
+            g_log.error("Unable to read %s image m_data", name);
+            return fail(t);
+        case rle_result::too_many:
+            g_log.error("Too many pixels read");
+            return fail(t);
     }
     if (!orient(h, t->m_data, b)) {
         g_log.error("Unable to allocate memory for %s image", name);
@@ -259,12 +263,11 @@ bool decode_8bit_tga(const unsigned char* data, size_t size, const char* name, t
         g_log.error("Unable to allocate memory for %s", name);
         return fail(t);
     }
-    unsigned char palette[k_palette_bytes];
-    bgr_to_rgb(data + k_header_size, palette, 256);
-    const unsigned char* index = data + k_header_size + k_palette_bytes;
+    const unsigned char* map = data + k_header_size;  // B, G, R entries
+    rgb_palette palette;
+    for (size_t i = 0; i < 256; ++i) palette.set(i, map[3 * i + 2], map[3 * i + 1], map[3 * i]);
     const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    unsigned char* out = t->m_data;
-    for (size_t i = 0; i < n; ++i, out += 3) std::memcpy(out, palette + 3 * index[i], 3);
+    palette.expand(data + k_header_size + k_palette_bytes, n, t->m_data);
     if (!orient(h, t->m_data, 3)) {
         g_log.error("Unable to allocate memory for %s", name);
         return fail(t);
