@@ -24,7 +24,9 @@ const int k_size = 512;
 
 // A picture with flat stretches and detail: runs of four equal pixels along
 // each row, colours changing from run to run.
-unsigned char channel(int x, int y, int c) { return static_cast<unsigned char>((x / 4) * (7 + c) + (y / 2) * (13 - c) + c * 50); }
+unsigned char channel(int x, int y, int c) {
+    return static_cast<unsigned char>((x / 4) * (7 + c) + (y / 2) * (13 - c) + c * 50);
+}
 
 void put16(bytes& b, unsigned v) {
     b.push_back(static_cast<unsigned char>(v));
@@ -122,7 +124,9 @@ bytes pcx_file() {
         }
     }
     b.push_back(12);
-    for (int i = 0; i < 256; ++i) b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i), static_cast<unsigned char>(i / 2)});
+    for (int i = 0; i < 256; ++i)
+        b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
+                           static_cast<unsigned char>(i / 2)});
     return b;
 }
 

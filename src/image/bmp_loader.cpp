@@ -93,9 +93,7 @@ bool fail(texture* t) {
 }
 
 // The row of the picture (counted from the bottom) that file row r holds.
-size_t picture_row(const bmp_info& info, size_t r, size_t height) {
-    return info.height < 0 ? height - 1 - r : r;
-}
+size_t picture_row(const bmp_info& info, size_t r, size_t height) { return info.height < 0 ? height - 1 - r : r; }
 
 }  // namespace
 

@@ -62,8 +62,7 @@ void emit_message(j_common_ptr info, int level) {
 // Decodes from the file when there is one, else from the memory buffer.
 // Returns with the decompressor destroyed and the row pointers released on
 // every path; on failure m_data is null.
-bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, const char* name,
-                 texture* t) {
+bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, const char* name, texture* t) {
     std::memset(&job, 0, sizeof job);
     job.info.err = jpeg_std_error(&job.trap.manager);
     job.trap.manager.error_exit = fatal_error;

@@ -39,10 +39,9 @@ struct tga_header {
     int interleave;      // descriptor bits 6, 7: interleaved rows (obsolete)
 };
 
-// Reads the 18-byte header after checking the first 12 against the loader's
-// template; logs the general failure otherwise.
-bool read_header(const unsigned char* data, size_t size, const unsigned char* header, const char* name,
-                 tga_header* h) {
+// Reads the 18-byte header after checking it against the loader's template;
+// logs the general failure otherwise.
+bool read_header(const unsigned char* data, size_t size, const unsigned char* header, const char* name, tga_header* h) {
     if (size < k_header_size || !matches(data, size, header)) {
         g_log.error("Could not load %s correctly, general failure.", name);
         return false;
@@ -78,7 +77,8 @@ bool orient(const tga_header& h, unsigned char* pixels, size_t pixel_bytes) {
         if (!tmp) return false;
         reverse_rows(pixels, stride, static_cast<size_t>(h.height), tmp.get());
     }
-    if (h.right_to_left) mirror_rows(pixels, stride, static_cast<size_t>(h.width), static_cast<size_t>(h.height), pixel_bytes);
+    if (h.right_to_left)
+        mirror_rows(pixels, stride, static_cast<size_t>(h.width), static_cast<size_t>(h.height), pixel_bytes);
     return true;
 }
 
@@ -88,8 +88,8 @@ bool fail(texture* t) {
 }
 
 // The header and size checks shared by the two true-colour loaders.
-bool read_true_colour_header(const unsigned char* data, size_t size, const unsigned char* header,
-                             const char* name, texture* t, tga_header* h) {
+bool read_true_colour_header(const unsigned char* data, size_t size, const unsigned char* header, const char* name,
+                             texture* t, tga_header* h) {
     if (!read_header(data, size, header, name, h)) return false;
     t->m_width = h->width;
     t->m_height = h->height;
@@ -105,8 +105,7 @@ bool read_true_colour_header(const unsigned char* data, size_t size, const unsig
 
 // The header checks shared by the colour-mapped and the alpha loaders; the
 // header's sizes go into record when one is given.
-bool read_palette_header(const unsigned char* data, size_t size, const char* name, tga_header* h,
-                         texture* record) {
+bool read_palette_header(const unsigned char* data, size_t size, const char* name, tga_header* h, texture* record) {
     if (!read_header(data, size, tga_palette_header, name, h)) return false;
     if (record) {
         record->m_width = h->width;
@@ -152,7 +151,8 @@ rle_result decode_packets(const unsigned char* in, const unsigned char* const en
             if (static_cast<size_t>(end - in) < stored * B) return rle_result::short_pixel;
             store_pixels(in, out, stored, B);
             in += stored * B;
-            if (count > stored) return static_cast<size_t>(end - in) < B ? rle_result::short_pixel : rle_result::too_many;
+            if (count > stored)
+                return static_cast<size_t>(end - in) < B ? rle_result::short_pixel : rle_result::too_many;
         } else {
             if (static_cast<size_t>(end - in) < B) return rle_result::short_pixel;
             unsigned char pixel[B];

@@ -41,7 +41,8 @@ bytes rgb_of(const texture& t) {
 
 bytes flipped(const bytes& rows, size_t stride) {
     bytes out;
-    for (size_t y = rows.size() / stride; y-- > 0;) out.insert(out.end(), rows.begin() + y * stride, rows.begin() + (y + 1) * stride);
+    for (size_t y = rows.size() / stride; y-- > 0;)
+        out.insert(out.end(), rows.begin() + y * stride, rows.begin() + (y + 1) * stride);
     return out;
 }
 
@@ -150,13 +151,19 @@ const refused_file k_refused[] = {
     {"bmpsuite-b-reallybig.bmp", " is too large (3000000 x 2000000 pixels, at most 16384 x 16384)"},
     {"bmpsuite-b-shortfile.bmp", " has an unknown bpp"},
     {"bmpsuite-b-badfilesize.bmp", " has an unknown bpp"},
-    {"imagers-24bit.pcx", " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-    {"sdlimage-sample.pcx", " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"imagers-24bit.pcx",
+     " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"sdlimage-sample.pcx",
+     " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
     // 3 planes although the byte 769 from the end happens to be 12.
-    {"imagemagick-input.pcx", " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-    {"pillow-pil184.pcx", " has 1-bit pixels in 1 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-    {"pillow-p_4_planes.pcx", " has 1-bit pixels in 4 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-    {"pillow-pcx_overrun.pcx", " has 1-bit pixels in 1 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"imagemagick-input.pcx",
+     " has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"pillow-pil184.pcx",
+     " has 1-bit pixels in 1 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"pillow-p_4_planes.pcx",
+     " has 1-bit pixels in 4 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
+    {"pillow-pcx_overrun.pcx",
+     " has 1-bit pixels in 1 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
     {"pillow-01r_00.pcx", " has 12 bytes per line, fewer than its width of 88 pixels"},
     {"pillow-ossfuzz-4836216264589312.pcx", " is not a legal .PCX file"},
     {"pillow-pcx_overrun2.pcx", " is not a legal .PCX file"},

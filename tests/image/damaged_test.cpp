@@ -71,7 +71,8 @@ TEST(Damaged, Tga) {
     for (int type : {2, 10}) {
         for (int depth : {24, 32}) {
             sizes.push_back({"65535 x 65535", tga_true_colour(type, 65535, 65535, depth, pattern(64, 0))});
-            sizes.push_back({"16384 x 16384 from 64 bytes", tga_true_colour(type, 16384, 16384, depth, pattern(64, 0))});
+            sizes.push_back(
+                {"16384 x 16384 from 64 bytes", tga_true_colour(type, 16384, 16384, depth, pattern(64, 0))});
             sizes.push_back({"16384 x 1 from 64 bytes", tga_true_colour(type, 16384, 1, depth, pattern(64, 0))});
         }
     }

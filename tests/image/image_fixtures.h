@@ -91,9 +91,9 @@ struct bmp_spec {
     uint32_t header_size = 40;
     uint32_t compression = 0;
     uint32_t colours_used = 0;
-    bytes table;   // colour table as stored: B, G, R, 0 per entry
+    bytes table;       // colour table as stored: B, G, R, 0 per entry
     uint32_t gap = 0;  // bytes between the table and the pixels
-    bytes pixels;  // rows as stored, each padded to 4 bytes
+    bytes pixels;      // rows as stored, each padded to 4 bytes
 };
 
 inline bytes bmp(const bmp_spec& s) {

@@ -105,7 +105,8 @@ TEST(Pcx, BytesPastTheEndOfTheFileReadAs255) {
     expected_indices.resize(1000, 255);
     for (int x = 0; x < 1000; ++x) {
         const int v = expected_indices[x];
-        ASSERT_EQ(bytes(pixel(t, x, 0), pixel(t, x, 0) + 3), bytes(palette.begin() + 3 * v, palette.begin() + 3 * v + 3))
+        ASSERT_EQ(bytes(pixel(t, x, 0), pixel(t, x, 0) + 3),
+                  bytes(palette.begin() + 3 * v, palette.begin() + 3 * v + 3))
             << "pixel " << x;
     }
 }
@@ -130,8 +131,7 @@ TEST(Pcx, RefusedFiles) {
         {"header cut short", bytes(not_pcx.begin(), not_pcx.begin() + 60), "x.pcx is not a legal .PCX file"},
         {"palette marker 11", with([](pcx_spec& s) { s.marker = 11; }),
          "x.pcx is not a legal .PCX file - the palette m_data has an illegal header, 11"},
-        {"no palette", with([](pcx_spec& s) { s.palette = false; }),
-         "x.pcx is too short to hold a 256-colour palette"},
+        {"no palette", with([](pcx_spec& s) { s.palette = false; }), "x.pcx is too short to hold a 256-colour palette"},
         {"24 bits in 3 planes", with([](pcx_spec& s) { s.planes = 3; }),
          "x.pcx has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
         {"1 bit in 4 planes", with([](pcx_spec& s) { s.bits = 1, s.planes = 4; }),

@@ -27,7 +27,8 @@ TEST(Tga, UncompressedTrueColourTurnsBgrIntoRgb) {
     EXPECT_NE(read_log().find("<-> loading a.tga in loadUncompressedTGA()"), std::string::npos);
     EXPECT_NE(read_log().find("<-> loaded a.tga correctly."), std::string::npos);
 
-    ASSERT_TRUE(load("b.tga", tga_true_colour(2, 2, 2, 32, rgb({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})), &t));
+    ASSERT_TRUE(
+        load("b.tga", tga_true_colour(2, 2, 2, 32, rgb({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})), &t));
     EXPECT_EQ(t.m_bpp, 32);
     EXPECT_EQ(t.m_format, 1);
     EXPECT_EQ(bytes(t.m_data, t.m_data + 16), rgb({3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}));
@@ -44,10 +45,9 @@ TEST(Tga, RunLengthPackets) {
     const rle_case cases[] = {
         {"one run header 131 fills four 32-bit pixels", 2, 2, 32, rgb({131, 10, 20, 30, 40}),
          rgb({30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40})},
-        {"raw header 0 carries one pixel, run header 128 repeats one once", 2, 1, 24,
-         rgb({0, 1, 2, 3, 128, 4, 5, 6}), rgb({3, 2, 1, 6, 5, 4})},
-        {"packets run on across row ends", 3, 2, 24,
-         rgb({129, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 129, 4, 4, 4}),
+        {"raw header 0 carries one pixel, run header 128 repeats one once", 2, 1, 24, rgb({0, 1, 2, 3, 128, 4, 5, 6}),
+         rgb({3, 2, 1, 6, 5, 4})},
+        {"packets run on across row ends", 3, 2, 24, rgb({129, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 129, 4, 4, 4}),
          rgb({1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4})},
         {"the longest raw and run packets", 16, 16, 24,
          [] {
@@ -170,8 +170,7 @@ TEST(Tga, RefusedFiles) {
          "x.tga is not a recognised type of TGA"},
         {"colour map of 16-bit entries", tga(spec(0, 1, 1, 256, 16, 8), pixels),
          "x.tga is not a recognised type of TGA"},
-        {"colour map of 128 entries", tga(spec(0, 1, 1, 128, 24, 8), pixels),
-         "x.tga is not a recognised type of TGA"},
+        {"colour map of 128 entries", tga(spec(0, 1, 1, 128, 24, 8), pixels), "x.tga is not a recognised type of TGA"},
         {"shorter than 12 bytes", rgb({0, 0, 2, 0, 0}), "x.tga is not a recognised type of TGA"},
         {"empty file", bytes(), "x.tga is not a recognised type of TGA"},
         {"12 bytes of header only", bytes(header_only.begin(), header_only.begin() + 12),
