@@ -1,0 +1,54 @@
+#pragma once
+#include "render/renderer.h"
+
+// The renderer on OpenGL 1.1 and GLU: client-side vertex arrays for meshes,
+// immediate mode for boxes, coloured triangles and billboards, one
+// directional light, alpha testing for foliage and frame-buffer copies for
+// impostor pictures. It has no members of its own.
+//
+// Every drawing operation sets the state it needs on entry. Left behind:
+// the depth test on after every operation that draws with it, off after the
+// sky strip; GL_TEXTURE_2D on after copy_to_texture; light 0 on after the lit
+// operations (lighting itself off again); no client array enabled.
+class gl_renderer : public renderer {
+public:
+    void init(int screen_width, int screen_height, bool fullscreen, bool widescreen, int screen_bpp, int color_bits,
+              int stencil_bits) override;
+    void set_impostor_viewport(int width, int height, int x, int y) override;
+    void apply_viewport() override;
+    // A null texture is ignored.
+    void copy_to_texture(texture* t) override;
+    // A null camera leaves the modelview as it is.
+    void set_camera(const camera* c) override;
+    void set_camera_rotation(const camera* c) override;
+    void get_projection_matrix(float out[16]) override;
+    void get_modelview_matrix(float out[16]) override;
+    void clear_color_buffer() override;
+    void clear_buffers() override;
+    void draw_box(float x1, float y1, float z1, float x2, float y2, float z2) override;
+    void draw_textured_triangles(const mesh_vertex* v, const uint16_t* indices, int index_count) override;
+    void draw_colored_triangles(const colored_vertex* v, uint16_t triangle_count) override;
+    void draw_textured_strip(const mesh_vertex* v, int first, int count) override;
+    void draw_colored_strip(const sky_vertex* v, const uint16_t* indices, int index_count) override;
+    void draw_normal_strip(const mesh_vertex* v, const uint16_t* indices, int index_count) override;
+    // A null mesh, or one without placed vertices, source vertices or
+    // indices, is not drawn: nothing happens and nothing is counted.
+    void draw_mesh(md3_mesh* m) override;
+    // Queued meshes that draw_mesh would not draw are skipped and not counted;
+    // the queue is emptied all the same.
+    void draw_queued_meshes(const camera* c) override;
+    void reserved_1(void*) override {}
+    void reserved_2(void*) override {}
+    // A null instance, or one without impostor picture, is not drawn: nothing
+    // happens and nothing is counted.
+    void draw_impostor(const model_instance* i) override;
+    texture* create_texture() override;
+
+private:
+    // Light 0: white diffuse, directional from (5, 10, 10) in the current
+    // modelview's coordinates; enabled. Lighting must be on already.
+    void set_up_light();
+    // Points the three arrays at m's vertices, draws and counts its
+    // triangles. m must have placed and source vertices and indices.
+    void submit_mesh(const md3_mesh* m);
+};

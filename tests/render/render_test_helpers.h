@@ -1,0 +1,110 @@
+#pragma once
+// Helpers for the renderer tests: objects the renderer reads, a clean OpenGL
+// state, pixel and texture read-back, expected matrices, and feedback-mode
+// capture of the primitives an operation submits.
+#include "math/vec3.h"
+#include "render/gl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+class camera;
+
+namespace render_test {
+
+// Cameras, meshes and model instances are made by the platform and
+// vegetation code, whose constructors this test program does not link. The
+// renderer reads only their plain data members, so the tests build them on
+// zeroed raw storage and set the members they need. That skips the
+// constructors, and for the polymorphic mesh and instance their operation
+// tables: sound here only because the renderer never calls an operation of
+// these objects.
+template <class T>
+class raw_object {
+public:
+    raw_object() : m_object(static_cast<T*>(::operator new(sizeof(T)))) {
+        std::memset(static_cast<void*>(m_object), 0, sizeof(T));
+    }
+    ~raw_object() { ::operator delete(m_object); }
+    raw_object(const raw_object&) = delete;
+    raw_object& operator=(const raw_object&) = delete;
+
+    T* get() const { return m_object; }
+    T* operator->() const { return m_object; }
+
+private:
+    T* m_object;
+};
+
+// A camera at eye looking at target with the given up vector.
+class test_camera : public raw_object<camera> {
+public:
+    test_camera(const vec3& eye, const vec3& target, const vec3& up);
+};
+
+using matrix = std::array<float, 16>;
+
+// The matrices gluPerspective and gluLookAt build, column-major, computed
+// here in double precision.
+matrix perspective(double fovy_degrees, double aspect, double z_near, double z_far);
+matrix look_at(const vec3& eye, const vec3& target, const vec3& up);
+matrix identity();
+matrix read_matrix(unsigned int which);  // GL_PROJECTION_MATRIX or GL_MODELVIEW_MATRIX
+// Largest difference between two matrices, relative to the larger entry.
+::testing::AssertionResult matrices_near(const matrix& expected, const matrix& actual, float tolerance = 1e-5f);
+
+// Opens the shared window (the test fails without a display) and puts
+// OpenGL back into its default drawing state: capabilities used by the
+// renderer off, no client array, no texture bound, identity matrices, the
+// whole window as viewport, no pending error.
+::testing::AssertionResult prepare_gl();
+
+struct rgba {
+    int r, g, b, a;
+};
+rgba read_pixel(int x, int y);
+// Every component within tolerance of the expected one.
+::testing::AssertionResult pixel_near(const rgba& expected, const rgba& actual, int tolerance);
+
+// Level 0 of texture id as RGBA bytes, with its size.
+std::vector<unsigned char> read_texture(unsigned int id, int* width, int* height);
+int texture_parameter(unsigned int id, unsigned int name);
+int texture_level_parameter(unsigned int id, int level, unsigned int name);
+
+// A texture of width x height pixels from a function of the pixel position.
+texture* make_texture(int width, int height, bool with_alpha, const std::function<rgba(int x, int y)>& pixel);
+
+// A primitive submitted while in feedback mode, with window coordinates,
+// colour and texture coordinate of each vertex.
+struct fed_vertex {
+    float x, y, z;
+    float r, g, b, a;
+    float s, t;
+};
+struct fed_primitive {
+    enum kind { polygon, line, point } type;
+    std::vector<fed_vertex> vertices;
+};
+std::vector<fed_primitive> capture(const std::function<void()>& draw);
+int count_polygons(const std::vector<fed_primitive>& primitives);
+
+// A 40-byte sky vertex: position at byte 0, colour at byte 12, three more
+// floats the renderer must not read.
+struct sky_record {
+    float x, y, z;
+    float r, g, b, a;
+    float unused[3];
+};
+static_assert(sizeof(sky_record) == 40, "sky vertices are 40 bytes");
+inline const sky_vertex* as_sky(const sky_record* v) { return reinterpret_cast<const sky_vertex*>(v); }
+
+mesh_vertex make_vertex(float x, float y, float z, float nx, float ny, float nz, float s, float t);
+
+}  // namespace render_test

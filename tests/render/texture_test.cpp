@@ -1,0 +1,273 @@
+#include "render/texture.h"
+
+#include "allocation_hook.h"
+#include "render_test_helpers.h"
+#include "support/test_support.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace render_test;
+
+namespace {
+
+std::string upload_line(int width, int height, unsigned int id) {
+    char line[128];
+    std::snprintf(line, sizeof line, "<-> texture (width %d, height %d) binded to %u", width, height, id);
+    return line;
+}
+
+}  // namespace
+
+TEST(Image, AllocateSizesAndZeroFillsTheBuffer) {
+    struct {
+        int width, height, bpp;
+        int bytes;
+    } cases[] = {{128, 128, 32, 128 * 128 * 4}, {64, 32, 24, 64 * 32 * 3}, {3, 5, 24, 45}, {0, 7, 32, 0}};
+    for (const auto& c : cases) {
+        texture t;
+        // Leave garbage behind in a buffer of the same size, which the
+        // allocator is likely to hand out again.
+        if (c.bytes > 0) std::memset(t.allocate_bytes(c.bytes), 0xab, c.bytes);
+        t.m_row_alignment = 4;
+        unsigned char* p = t.allocate(c.width, c.height, c.bpp);
+        ASSERT_NE(nullptr, p) << c.width << " x " << c.height;
+        EXPECT_EQ(p, t.m_data);
+        EXPECT_EQ(c.width, t.m_width);
+        EXPECT_EQ(c.height, t.m_height);
+        EXPECT_EQ(c.bpp, t.m_bpp);
+        EXPECT_EQ(1, t.m_row_alignment);
+        int nonzero = 0;
+        for (int i = 0; i < c.bytes; ++i) nonzero += p[i] != 0;
+        EXPECT_EQ(0, nonzero) << c.width << " x " << c.height;
+    }
+}
+
+TEST(Image, ReplacingTheBufferReleasesTheOldOneFirst) {
+    struct {
+        const char* name;
+        bool succeeds;
+        bool out_of_memory;
+        std::function<unsigned char*(texture&)> replace;
+        int width, height, bpp;  // afterwards
+    } cases[] = {
+        {"allocate", true, false, [](texture& t) { return t.allocate(8, 8, 24); }, 8, 8, 24},
+        {"allocate too large", false, false, [](texture& t) { return t.allocate(100000, 100000, 32); }, 4, 4, 32},
+        {"allocate negative", false, false, [](texture& t) { return t.allocate(-4, 4, 32); }, 4, 4, 32},
+        {"allocate out of memory", false, true, [](texture& t) { return t.allocate(8, 8, 32); }, 4, 4, 32},
+        {"allocate_bytes", true, false, [](texture& t) { return t.allocate_bytes(10); }, 4, 4, 32},
+        {"allocate_bytes out of memory", false, true, [](texture& t) { return t.allocate_bytes(10); }, 4, 4, 32},
+        {"set_data", true, false,
+         [](texture& t) {
+             t.set_data(new unsigned char[3]());
+             return t.m_data;
+         },
+         4, 4, 32},
+    };
+    for (const auto& c : cases) {
+        test_support::clear_log();
+        texture t;
+        const unsigned char* old = t.allocate(4, 4, 32);
+        ASSERT_NE(nullptr, old);
+        allocation_hook::forget_releases();
+        unsigned char* p;
+        if (c.out_of_memory) {
+            allocation_hook::nothrow_failure failing;
+            p = c.replace(t);
+        } else {
+            p = c.replace(t);
+        }
+        EXPECT_TRUE(allocation_hook::was_released(old)) << c.name;
+        EXPECT_EQ(p, t.m_data) << c.name;
+        EXPECT_EQ(c.succeeds, p != nullptr) << c.name;
+        EXPECT_EQ(c.width, t.m_width) << c.name;
+        EXPECT_EQ(c.height, t.m_height) << c.name;
+        EXPECT_EQ(c.bpp, t.m_bpp) << c.name;
+        if (c.succeeds) {
+            EXPECT_TRUE(test_support::read_log().empty()) << c.name;
+        } else {
+            EXPECT_EQ(std::vector<std::string>{"<!> Unable to allocate memory for texture"}, test_support::log_lines())
+                << c.name;
+        }
+    }
+}
+
+TEST(Image, AllocateBytesLeavesTheSizesAlone) {
+    texture t;
+    t.allocate(2, 3, 24);
+    unsigned char* p = t.allocate_bytes(40);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(2, t.m_width);
+    EXPECT_EQ(3, t.m_height);
+    EXPECT_EQ(24, t.m_bpp);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(0, p[i]) << "byte " << i;
+}
+
+TEST(Image, SetDataWithTheHeldBufferKeepsIt) {
+    texture t;
+    unsigned char* p = t.allocate(2, 2, 32);
+    allocation_hook::forget_releases();
+    t.set_data(p);
+    EXPECT_FALSE(allocation_hook::was_released(p));
+    EXPECT_EQ(p, t.m_data);
+}
+
+TEST(Texture, StartsEmpty) {
+    texture t;
+    EXPECT_EQ(0, t.m_width);
+    EXPECT_EQ(0, t.m_height);
+    EXPECT_EQ(0, t.m_bpp);
+    EXPECT_EQ(nullptr, t.m_data);
+    EXPECT_EQ(0u, t.m_id);
+}
+
+TEST(Texture, UploadBuildsMipmapsWithFiltersByFormat) {
+    ASSERT_TRUE(prepare_gl());
+    struct {
+        bool with_alpha;
+        int min_filter;
+    } cases[] = {{false, GL_LINEAR_MIPMAP_LINEAR}, {true, GL_LINEAR}};
+    for (const auto& c : cases) {
+        test_support::clear_log();
+        std::unique_ptr<texture> t(make_texture(16, 8, c.with_alpha, [](int x, int y) {
+            return rgba{x * 16, y * 32, 7, 200};
+        }));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        t->upload();
+        ASSERT_NE(0u, t->m_id);
+        GLint bound = 0, alignment = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(static_cast<GLint>(t->m_id), bound);
+        EXPECT_EQ(8, alignment) << "the unpack alignment is restored";
+        EXPECT_EQ(c.min_filter, texture_parameter(t->m_id, GL_TEXTURE_MIN_FILTER)) << c.with_alpha;
+        EXPECT_EQ(GL_LINEAR, texture_parameter(t->m_id, GL_TEXTURE_MAG_FILTER));
+        EXPECT_EQ(GL_REPEAT, texture_parameter(t->m_id, GL_TEXTURE_WRAP_S));
+        EXPECT_EQ(GL_REPEAT, texture_parameter(t->m_id, GL_TEXTURE_WRAP_T));
+        EXPECT_EQ(GL_RGBA8, texture_level_parameter(t->m_id, 0, GL_TEXTURE_INTERNAL_FORMAT));
+        EXPECT_EQ(8, texture_level_parameter(t->m_id, 1, GL_TEXTURE_WIDTH)) << "mipmap level 1";
+        EXPECT_EQ(1, texture_level_parameter(t->m_id, 4, GL_TEXTURE_WIDTH)) << "mipmap level 4";
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = read_texture(t->m_id, &w, &h);
+        ASSERT_EQ(16 * 8 * 4u, pixels.size());
+        const unsigned char* p = &pixels[(3 * 16 + 5) * 4];  // x = 5, y = 3
+        EXPECT_EQ((std::vector<int>{80, 96, 7, c.with_alpha ? 200 : 255}), (std::vector<int>{p[0], p[1], p[2], p[3]}));
+        EXPECT_EQ(std::vector<std::string>{upload_line(16, 8, t->m_id)}, test_support::log_lines());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+}
+
+TEST(Texture, EveryUploadMakesANewName) {
+    ASSERT_TRUE(prepare_gl());
+    std::unique_ptr<texture> t(make_texture(4, 4, false, [](int, int) { return rgba{1, 2, 3, 4}; }));
+    t->upload();
+    const unsigned int first = t->m_id;
+    t->upload();
+    EXPECT_NE(first, t->m_id);
+    EXPECT_TRUE(glIsTexture(first));
+    EXPECT_TRUE(glIsTexture(t->m_id));
+}
+
+TEST(Texture, UploadWithoutPixelsOnlyMakesAName) {
+    ASSERT_TRUE(prepare_gl());
+    std::unique_ptr<texture> other(make_texture(2, 2, false, [](int, int) { return rgba{0, 0, 0, 0}; }));
+    other->upload();
+    test_support::clear_log();
+    texture t;
+    t.m_format = 1;
+    t.upload();
+    EXPECT_NE(0u, t.m_id);
+    EXPECT_NE(other->m_id, t.m_id);
+    EXPECT_FALSE(glIsTexture(t.m_id)) << "the name was never bound";
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLint>(other->m_id), bound);
+    EXPECT_TRUE(test_support::read_log().empty());
+}
+
+// Row lengths that are not a multiple of 4 bytes must not be read as if they
+// were padded: the level-0 picture comes back exactly as given.
+TEST(Texture, RowsOfAnyLengthUploadExactly) {
+    ASSERT_TRUE(prepare_gl());
+    struct {
+        int width, height;
+        bool with_alpha;
+        int row_alignment;  // of the pixel rows handed over
+    } cases[] = {
+        {1, 4, false, 1}, {2, 4, false, 1}, {2, 2, false, 4}, {1, 8, false, 4}, {2, 4, true, 1},
+    };
+    for (const auto& c : cases) {
+        const int channels = c.with_alpha ? 4 : 3;
+        const int row = (c.width * channels + c.row_alignment - 1) / c.row_alignment * c.row_alignment;
+        auto value = [](int x, int y, int k) { return 10 + 60 * k + 20 * x + 3 * y; };
+        texture t;
+        t.allocate(c.width, c.height, 8 * channels);
+        t.allocate_bytes(row * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < channels; ++k) t.m_data[y * row + x * channels + k] = value(x, y, k);
+        t.m_format = c.with_alpha ? 1 : 0;
+        t.m_row_alignment = c.row_alignment;
+        t.upload();
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = read_texture(t.m_id, &w, &h);
+        ASSERT_EQ(c.width, w);
+        ASSERT_EQ(c.height, h);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                for (int k = 0; k < 4; ++k) {
+                    const int expected = k < channels ? value(x, y, k) : 255;
+                    EXPECT_EQ(expected, pixels[(y * c.width + x) * 4 + k])
+                        << c.width << " x " << c.height << " rows aligned to " << c.row_alignment << ": pixel (" << x
+                        << ", " << y << ") channel " << k;
+                }
+            }
+        }
+    }
+}
+
+// Sizes that are not powers of two are rescaled by GLU; the rescaled picture
+// must still be the same smooth gradient, with no row sheared or channel
+// mixed up.
+TEST(Texture, PicturesOfAnyWidthUploadUndistorted) {
+    ASSERT_TRUE(prepare_gl());
+    struct {
+        int width, height;
+        bool with_alpha;
+    } cases[] = {{100, 60, false}, {101, 60, false}, {102, 60, false}, {101, 60, true}, {33, 17, false}};
+    for (const auto& c : cases) {
+        auto red = [](double x) { return 2.0 * x; };
+        auto green = [&](double y) { return 236.0 * y / (c.height - 1); };
+        auto blue = [](double x) { return 250.0 - 2.0 * x; };
+        std::unique_ptr<texture> t(make_texture(c.width, c.height, c.with_alpha, [&](int x, int y) {
+            return rgba{int(red(x)), int(green(y) + 0.5), int(blue(x)), 255};
+        }));
+        test_support::clear_log();
+        t->upload();
+        EXPECT_EQ(std::vector<std::string>{upload_line(c.width, c.height, t->m_id)}, test_support::log_lines());
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = read_texture(t->m_id, &w, &h);
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        int bad = 0;
+        for (int j = 2; j < h - 2; ++j) {
+            for (int i = 2; i < w - 2; ++i) {
+                const double sx = (i + 0.5) * c.width / w - 0.5, sy = (j + 0.5) * c.height / h - 0.5;
+                const unsigned char* p = &pixels[(j * w + i) * 4];
+                const bool near = std::fabs(p[0] - red(sx)) <= 6 && std::fabs(p[1] - green(sy)) <= 6 &&
+                                  std::fabs(p[2] - blue(sx)) <= 6 && p[3] == 255;
+                if (!near && bad++ < 3)
+                    ADD_FAILURE() << c.width << " x " << c.height << " as " << w << " x " << h << ": texel (" << i
+                                  << ", " << j << ") is (" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2])
+                                  << ", " << int(p[3]) << "), expected about (" << red(sx) << ", " << green(sy)
+                                  << ", " << blue(sx) << ", 255)";
+            }
+        }
+        EXPECT_EQ(0, bad) << c.width << " x " << c.height;
+    }
+}
