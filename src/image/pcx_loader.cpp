@@ -1,0 +1,140 @@
+// ZSoft PCX with 256 colours: 8 bits per pixel in one plane, run-length
+// coded rows, and a 768-byte palette after the marker byte 12 at the end.
+#include "core/logger.h"
+#include "image/byte_reader.h"
+#include "image/image_decoders.h"
+#include "image/image_loader.h"
+#include "image/image_util.h"
+#include "render/texture.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+const size_t k_header_size = 128;
+const size_t k_palette_tail = 769;  // marker byte + 256 x R, G, B
+const unsigned char k_palette_marker = 12;
+const size_t k_longest_run = 63;
+
+bool fail(texture* t) {
+    t->set_data(nullptr);
+    return false;
+}
+
+}  // namespace
+
+bool decode_pcx(const unsigned char* data, size_t size, const char* name, texture* t) {
+    t->m_bpp = 24;
+    t->m_format = 0;
+    if (size < k_header_size || data[0] != 10 || data[1] != 5) {
+        g_log.error("%s is not a legal .PCX file", name);
+        return fail(t);
+    }
+    byte_reader in(data, size);
+    in.seek(2);
+    const unsigned encoding = in.u8();
+    const unsigned bits = in.u8();
+    const int xmin = in.u16(), ymin = in.u16(), xmax = in.u16(), ymax = in.u16();
+    in.seek(65);
+    const unsigned planes = in.u8();
+    const size_t bytes_per_line = in.u16();
+
+    if (bits != 8 || planes != 1) {
+        g_log.error("%s has %u bits x %u planes per pixel; only 8 bits x 1 plane (256 colours) is supported", name,
+                    bits, planes);
+        return fail(t);
+    }
+    if (encoding != 1) {
+        g_log.error("%s is not run-length encoded (encoding %u), which is not supported", name, encoding);
+        return fail(t);
+    }
+    const int width = xmax - xmin + 1;
+    const int height = ymax - ymin + 1;
+    if (!check_image_size(name, width, height)) return fail(t);
+    // Each row takes bytes_per_line indices (even for odd widths, as the
+    // format asks, though some writers use the width itself); the picture is
+    // the first width of them.
+    if (bytes_per_line < static_cast<size_t>(width)) {
+        g_log.error("%s has %zu bytes per line, fewer than its width of %d pixels", name, bytes_per_line, width);
+        return fail(t);
+    }
+    // Two bytes make a run of at most 63 indices: a file too short to
+    // describe its rows that way is refused before anything is allocated.
+    const size_t indices = bytes_per_line * static_cast<size_t>(height);
+    if (indices / k_longest_run > (size - k_header_size + 1) / 2) {
+        g_log.error("%s is too short for its %d x %d pixels", name, width, height);
+        return fail(t);
+    }
+    if (size < k_header_size + k_palette_tail) {
+        g_log.error("%s is too short to hold a 256-colour palette", name);
+        return fail(t);
+    }
+    const unsigned marker = data[size - k_palette_tail];
+    if (marker != k_palette_marker) {
+        g_log.error("%s is not a legal .PCX file - the palette m_data has an illegal header, %d", name,
+                    static_cast<int>(marker));
+        return fail(t);
+    }
+    const unsigned char* palette = data + size - (k_palette_tail - 1);
+
+    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[bytes_per_line]);
+    if (!row) {
+        g_log.error("Unable to allocate %d bytes for the image m_data of %s", static_cast<int>(bytes_per_line), name);
+        return fail(t);
+    }
+    if (!t->allocate(width, height, 24)) {
+        g_log.error("Unable to allocate memory for the expanded m_data of %s", name);
+        return fail(t);
+    }
+
+    // The index stream runs on across rows; a run is cut at the last index,
+    // and bytes past the end of the file read as 255.
+    const unsigned char* next = data + k_header_size;
+    const unsigned char* const end = data + size;
+    size_t run = 0;
+    unsigned char value = 0;
+    const size_t w = static_cast<size_t>(width);
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        size_t x = 0;
+        while (x < bytes_per_line) {
+            if (run > 0) {
+                const size_t n = run < bytes_per_line - x ? run : bytes_per_line - x;
+                std::memset(row.get() + x, value, n);
+                x += n;
+                run -= n;
+                continue;
+            }
+            const unsigned char c = next < end ? *next++ : 255;
+            if (c > 191) {
+                run = c & 63;
+                value = next < end ? *next++ : 255;
+            } else {
+                row[x++] = c;
+            }
+        }
+        // Rows come top row first; the picture wants the bottom row first.
+        unsigned char* out = t->m_data + (static_cast<size_t>(height) - 1 - y) * w * 3;
+        for (size_t i = 0; i < w; ++i, out += 3) std::memcpy(out, palette + 3 * row[i], 3);
+    }
+    return true;
+}
+
+bool load_pcx(const char* name, texture* t) {
+    g_log.info("loading %s in load_pcx()", name);
+    t->m_bpp = 24;
+    t->m_format = 0;
+    file_bytes file;
+    const file_status status = read_file_bytes(name, &file);
+    if (status != file_status::ok) {
+        if (status == file_status::cannot_open)
+            g_log.error("Unable to open %s", name);
+        else
+            log_read_failure(status, name);
+        return fail(t);
+    }
+    if (!decode_pcx(file.data.get(), file.size, name, t)) return false;
+    g_log.info("loaded %s correctly.", name);
+    return true;
+}
