@@ -1,6 +1,7 @@
 #include "vegetation/md3_loader.h"
 
 #include "core/logger.h"
+#include "image/byte_reader.h"
 #include "image/image_loader.h"
 #include "render/texture.h"
 #include "vegetation/model_instance.h"
@@ -34,19 +35,10 @@ const long long k_max_file_size = 64LL << 20;
 const float k_position_scale = 0.00048828125f;  // 1/2048
 const float k_normal_scale = 0.0246399f;        // 2 pi / 255
 
-int32_t get_i32(const unsigned char* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-int16_t get_i16(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
-float get_f32(const unsigned char* p) {
-    const uint32_t u = static_cast<uint32_t>(get_i32(p));
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // A zero-terminated name from a fixed field that may fill it completely.
-std::string get_name(const unsigned char* p, size_t width) {
+std::string get_name(byte_reader& in, size_t width) {
+    const unsigned char* p = in.take(width);
+    if (!p) return std::string();
     size_t n = 0;
     while (n < width && p[n]) ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
@@ -72,16 +64,20 @@ bool fail(std::string* problem, const char* format, ...) {
 // Reads the surface at offset s (already known to hold a surface header).
 bool parse_surface(const unsigned char* data, long long size, long long s, int index, md3_surface* out,
                    long long* end, std::string* problem) {
-    const unsigned char* h = data + s;
-    const int num_frames = get_i32(h + 72);
-    const int num_shaders = get_i32(h + 76);
-    const int num_verts = get_i32(h + 80);
-    const int num_triangles = get_i32(h + 84);
-    const long long ofs_triangles = get_i32(h + 88);
-    const long long ofs_shaders = get_i32(h + 92);
-    const long long ofs_st = get_i32(h + 96);
-    const long long ofs_xyznormal = get_i32(h + 100);
-    const long long ofs_end = get_i32(h + 104);
+    byte_reader in(data, static_cast<size_t>(size));
+    in.seek(static_cast<size_t>(s) + 4);
+    const std::string name = get_name(in, 64);
+    in.i32();  // flags
+    const int num_frames = in.i32();
+    const int num_shaders = in.i32();
+    const int num_verts = in.i32();
+    const int num_triangles = in.i32();
+    const long long ofs_triangles = in.i32();
+    const long long ofs_shaders = in.i32();
+    const long long ofs_st = in.i32();
+    const long long ofs_xyznormal = in.i32();
+    const long long ofs_end = in.i32();
+    if (!in.ok()) return fail(problem, "is damaged: surface %d lies outside the file", index);
 
     if (num_frames < 1) return fail(problem, "is damaged: surface %d has no frames", index);
     if (num_shaders < 0 || num_verts < 0 || num_triangles < 0)
@@ -101,16 +97,6 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
     if (ofs_end < k_surface_header_size || !in_file(size, s, ofs_end, 1))
         return fail(problem, "is damaged: surface %d has a bad end offset (%lld)", index, ofs_end);
 
-    const unsigned char* tri = data + s + ofs_triangles;
-    for (int t = 0; t < num_triangles; ++t) {
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = get_i32(tri + t * k_triangle_size + c * 4);
-            if (v < 0 || v >= num_verts)
-                return fail(problem, "is damaged: triangle %d of surface %d uses vertex %d of %d", t, index, v,
-                            num_verts);
-        }
-    }
-
     std::unique_ptr<md3_mesh> mesh(new (std::nothrow) md3_mesh());
     if (!mesh) return fail(problem, "could not be read: out of memory");
     mesh->m_vertices = new (std::nothrow) mesh_vertex[vertex_records > 0 ? vertex_records : 1];
@@ -118,38 +104,54 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
     mesh->m_triangle_list = new (std::nothrow) md3_triangle[num_triangles > 0 ? num_triangles : 1];
     if (!mesh->m_vertices || !mesh->m_indices || !mesh->m_triangle_list)
         return fail(problem, "could not be read: out of memory");
-
-    const std::string name = get_name(h + 4, 64);
     std::snprintf(mesh->m_name, sizeof mesh->m_name, "%s", name.c_str());
     mesh->m_vertex_count = num_verts;
     mesh->m_triangle_count = num_triangles;
     mesh->m_index_count = 3 * num_triangles;
 
+    in.seek(static_cast<size_t>(s + ofs_triangles));
     for (int t = 0; t < num_triangles; ++t) {
         for (int c = 0; c < 3; ++c) {
-            const uint16_t v = static_cast<uint16_t>(get_i32(tri + t * k_triangle_size + c * 4));
-            mesh->m_indices[3 * t + c] = v;
-            mesh->m_triangle_list[t].index[c] = v;
+            const int32_t v = in.i32();
+            if (v < 0 || v >= num_verts)
+                return fail(problem, "is damaged: triangle %d of surface %d uses vertex %d of %d", t, index, v,
+                            num_verts);
+            mesh->m_indices[3 * t + c] = static_cast<uint16_t>(v);
+            mesh->m_triangle_list[t].index[c] = static_cast<uint16_t>(v);
         }
     }
 
-    const unsigned char* st = data + s + ofs_st;
-    const unsigned char* xyz = data + s + ofs_xyznormal;
+    // Texture coordinates, the same for every frame; t is negated.
+    in.seek(static_cast<size_t>(s + ofs_st));
+    for (int v = 0; v < num_verts; ++v) {
+        mesh->m_vertices[v].s = in.f32();
+        mesh->m_vertices[v].t = -in.f32();
+    }
+    in.seek(static_cast<size_t>(s + ofs_xyznormal));
     for (long long k = 0; k < vertex_records; ++k) {
-        const unsigned char* r = xyz + k * k_vertex_size;
         mesh_vertex& out_v = mesh->m_vertices[k];
-        out_v.position = vec3(get_i16(r) * k_position_scale, get_i16(r + 2) * k_position_scale,
-                              get_i16(r + 4) * k_position_scale);
-        const float a = r[6] * k_normal_scale;
-        const float b = r[7] * k_normal_scale;
+        const float x = in.i16() * k_position_scale;
+        const float y = in.i16() * k_position_scale;
+        const float z = in.i16() * k_position_scale;
+        out_v.position = vec3(x, y, z);
+        const float a = in.u8() * k_normal_scale;
+        const float b = in.u8() * k_normal_scale;
         out_v.normal = vec3(std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a));
-        const unsigned char* tc = st + (k % num_verts) * k_st_size;
-        out_v.s = get_f32(tc);
-        out_v.t = -get_f32(tc + 4);
+        if (k >= num_verts) {
+            out_v.s = mesh->m_vertices[k % num_verts].s;
+            out_v.t = mesh->m_vertices[k % num_verts].t;
+        }
     }
 
     out->shaders.clear();
-    for (int j = 0; j < num_shaders; ++j) out->shaders.push_back(get_name(data + s + ofs_shaders + j * k_shader_size, 64));
+    in.seek(static_cast<size_t>(s + ofs_shaders));
+    for (int j = 0; j < num_shaders; ++j) {
+        out->shaders.push_back(get_name(in, 64));
+        in.i32();  // shader index, not used
+    }
+    // Every range was checked above; a failure here would be a fault in
+    // those checks, and the bytes read would be zeros, not stray memory.
+    if (!in.ok()) return fail(problem, "is damaged: a record lies outside the file");
     out->frame_count = num_frames;
     out->mesh = std::move(mesh);
     *end = s + ofs_end;
@@ -161,16 +163,21 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
 bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surface>* surfaces, std::string* problem) {
     surfaces->clear();
     const long long size = static_cast<long long>(size_in);
-    if (size < 8 || std::memcmp(data, "IDP3", 4) != 0 || get_i32(data + 4) != k_version)
+    byte_reader in(data, size_in);
+    const unsigned char* ident = in.take(4);
+    const int version = in.i32();
+    if (!in.ok() || std::memcmp(ident, "IDP3", 4) != 0 || version != k_version)
         return fail(problem, "doesn't have IDP3 ID");
     if (size < k_header_size) return fail(problem, "is damaged: its header is cut short");
 
-    const int num_frames = get_i32(data + 76);
-    const int num_tags = get_i32(data + 80);
-    const int num_surfaces = get_i32(data + 84);
-    const long long ofs_frames = get_i32(data + 92);
-    const long long ofs_tags = get_i32(data + 96);
-    const long long ofs_surfaces = get_i32(data + 100);
+    in.seek(76);
+    const int num_frames = in.i32();
+    const int num_tags = in.i32();
+    const int num_surfaces = in.i32();
+    in.i32();  // skins
+    const long long ofs_frames = in.i32();
+    const long long ofs_tags = in.i32();
+    const long long ofs_surfaces = in.i32();
 
     if (num_frames < 1) return fail(problem, "is damaged: it has no frames");
     if (num_tags < 0 || num_surfaces < 0) return fail(problem, "is damaged: negative tag or surface count");
