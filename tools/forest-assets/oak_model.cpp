@@ -106,6 +106,11 @@ void add_tube(md3_out_surface& s, const branch& b, random_stream& r, bool flared
     }
 }
 
+// Outline of the crown round its centre: horizontal half width and height
+// of the top above the centre.
+const double k_crown_half_width = 5.0;
+const double k_crown_top = 3.8;
+
 struct lobe {
     v3 centre;
     double radius;
@@ -131,11 +136,11 @@ std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::
         double r0;
     };
     const limb limbs[] = {
-        {fork - v3{0, 0, 0.35}, 25, 40, 2.5, 6.9, 2.0, 0.21},
-        {fork - v3{0, 0, 0.30}, 150, 38, 2.6, 6.5, 2.05, 0.21},
-        {fork - v3{0, 0, 0.25}, 262, 46, 2.3, 7.2, 1.95, 0.2},
-        {fork - v3{0, 0, 0.40}, 70, 80, 0.5, 8.0, 2.0, 0.19},
-        {{0.05, 0.02, 2.35}, 205, 24, 2.9, 5.0, 1.6, 0.14},
+        {fork - v3{0, 0, 0.35}, 25, 36, 3.0, 6.5, 2.0, 0.21},
+        {fork - v3{0, 0, 0.30}, 150, 34, 3.1, 6.1, 2.05, 0.21},
+        {fork - v3{0, 0, 0.25}, 262, 42, 2.8, 6.8, 1.95, 0.2},
+        {fork - v3{0, 0, 0.40}, 70, 80, 0.5, 7.8, 2.0, 0.19},
+        {{0.05, 0.02, 2.35}, 205, 22, 3.2, 4.9, 1.6, 0.14},
     };
     std::vector<lobe> lobes;
     std::vector<branch> limb_branches;
@@ -160,12 +165,12 @@ std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::
         }
     }
     // A lobe in the middle fills the crown between the limbs.
-    lobes.push_back({{0.2, -0.05, 6.6}, 2.3});
+    lobes.push_back({{0.2, -0.05, 6.4}, 2.3});
 
     md3_out_surface leaves;
     leaves.name = "oak_leaves";
     leaves.shaders.push_back(leaf_skin);
-    const v3 crown_centre{0.15, -0.05, 6.6};
+    const v3 crown_centre{0.15, -0.05, 6.4};
     double total = 0;
     for (const lobe& l : lobes) total += l.radius * l.radius;
 
@@ -198,15 +203,29 @@ std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::
         const double roll = r.range(-0.6, 0.6);
         const v3 u_axis = across * std::cos(roll) + up * std::sin(roll);
         const v3 v_axis = up * std::cos(roll) - across * std::sin(roll);
-        const double size = r.range(1.9, 2.5);
+        // Smaller cards at the rim keep the outline fine-grained.
+        const double size = r.range(1.8, 2.4) * (1.12 - 0.35 * (depth - 0.55) / 0.45);
         const int quarter = r.below(4);
         const bool mirror = r.uniform() < 0.5;
         const double inset = 0.004;
         const double s0 = (quarter % 2) * 0.5 + inset, s1 = s0 + 0.5 - 2 * inset;
         const double v0 = (quarter / 2 == 0 ? 0.5 : 0.0) + inset, v1 = v0 + 0.5 - 2 * inset;
 
-        const int first = static_cast<int>(leaves.vertices.size());
+        // Corners stay inside the crown's outline, which keeps the bounds
+        // (and so the impostor pictures) tight round what is seen.
         const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        bool outside = false;
+        for (const auto& c : corner) {
+            const v3 q = p + u_axis * (c[0] * size * 0.5) + v_axis * (c[1] * size * 0.5) - crown_centre;
+            // A wavy outline, so that the lobes still show in the silhouette.
+            const double half = k_crown_half_width * (0.93 + 0.07 * std::cos(3 * std::atan2(q.y, q.x) + 0.5));
+            const double e = (q.x * q.x + q.y * q.y) / (half * half) +
+                             (q.z > 0 ? q.z * q.z / (k_crown_top * k_crown_top) : 0);
+            if (e > 1) outside = true;
+        }
+        if (outside) continue;
+
+        const int first = static_cast<int>(leaves.vertices.size());
         for (const auto& c : corner) {
             const v3 q = p + u_axis * (c[0] * size * 0.5) + v_axis * (c[1] * size * 0.5);
             // Lit from the crown's shape, not the card's: outwards from the
