@@ -8,8 +8,9 @@ struct vec4 {
     vec4() : x(0), y(0), z(0), w(0) {}
     vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-    float& operator[](int i) { return (&x)[i]; }
-    float operator[](int i) const { return (&x)[i]; }
+    // Component i (0..3) by name, so no pointer arithmetic across members.
+    float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
+    float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
     bool operator==(const vec4& b) const { return x == b.x && y == b.y && z == b.z && w == b.w; }
     bool operator!=(const vec4& b) const { return !(*this == b); }
 

@@ -16,7 +16,8 @@ public:
               int stencil_bits) override;
     void set_impostor_viewport(int width, int height, int x, int y) override;
     void apply_viewport() override;
-    // A null texture is ignored.
+    // A null texture is ignored. A texture copied into before it had pixels
+    // gets linear minification, so that its single level is complete.
     void copy_to_texture(texture* t) override;
     // A null camera leaves the modelview as it is.
     void set_camera(const camera* c) override;

@@ -2,6 +2,8 @@
 
 #include "platform/camera.h"
 #include "render/texture.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/model_instance.h"
 #include "support/test_support.h"
 
 #include <GL/gl.h>
@@ -234,6 +236,32 @@ mesh_vertex make_vertex(float x, float y, float z, float nx, float ny, float nz,
     v.s = s;
     v.t = t;
     return v;
+}
+
+test_mesh::test_mesh(int index_count, texture* skin) {
+    for (int i = 0; i < index_count; ++i) {
+        const int k = i / 3, corner = i % 3;
+        const float x = -0.9f + 0.09f * (k % 20) + (corner == 1 ? 0.08f : 0.0f);
+        const float y = -0.9f + 0.09f * (k / 20) + (corner == 2 ? 0.08f : 0.0f);
+        source.push_back(make_vertex(x, y, 0, 0, 0, 1, 0.25f, 0.5f));
+        indices.push_back(static_cast<uint16_t>(i));
+    }
+    placed = source;
+    mesh->m_vertex_count = index_count;
+    mesh->m_index_count = index_count;
+    mesh->m_triangle_count = index_count / 3;
+    mesh->m_vertices = source.data();
+    mesh->m_placed_vertices = placed.data();
+    mesh->m_indices = indices.data();
+    mesh->m_skin = skin;
+}
+
+test_billboard::test_billboard(texture* impostor, float half) {
+    instance->m_corners[0] = make_vertex(-half, -half, 0, 0, 0, 0, 0, 0);
+    instance->m_corners[1] = make_vertex(half, -half, 0, 0, 0, 0, 1, 0);
+    instance->m_corners[2] = make_vertex(half, half, 0, 0, 0, 0, 1, 1);
+    instance->m_corners[3] = make_vertex(-half, half, 0, 0, 0, 0, 0, 1);
+    instance->m_impostor = impostor;
 }
 
 }  // namespace render_test

@@ -16,6 +16,8 @@
 #include <vector>
 
 class camera;
+class md3_mesh;
+class model_instance;
 
 namespace render_test {
 
@@ -106,5 +108,26 @@ static_assert(sizeof(sky_record) == 40, "sky vertices are 40 bytes");
 inline const sky_vertex* as_sky(const sky_record* v) { return reinterpret_cast<const sky_vertex*>(v); }
 
 mesh_vertex make_vertex(float x, float y, float z, float nx, float ny, float nz, float s, float t);
+
+// A mesh of index_count indices, each with its own vertex: small triangles in
+// rows inside the square [-0.9, 0.9]^2 of the plane z = 0, normals (0, 0, 1),
+// texture coordinates (0.25, 0.5). The placed vertices equal the source ones.
+struct test_mesh {
+    test_mesh(int index_count, texture* skin = nullptr);
+    md3_mesh* get() const { return mesh.get(); }
+
+    raw_object<md3_mesh> mesh;
+    std::vector<mesh_vertex> source, placed;
+    std::vector<uint16_t> indices;
+};
+
+// A model instance whose billboard is the square [-half, half]^2 of the plane
+// z = 0, with the corner texture coordinates of a real billboard.
+struct test_billboard {
+    test_billboard(texture* impostor, float half = 1.0f);
+    model_instance* get() const { return instance.get(); }
+
+    raw_object<model_instance> instance;
+};
 
 }  // namespace render_test
