@@ -65,7 +65,7 @@ bool check_picture(const unsigned char* data, size_t size, const char* name, uns
                    size_t* stride, int* height) {
     if (!read_headers(data, size, name, info)) return false;
     if (info->bpp != bpp) {
-        g_log.error("%s is not a %u-bit BMP", name, bpp);
+        g_log.error("%s does not have %u bits per pixel", name, bpp);
         return false;
     }
     if (k_file_header_size + info->header_size > size) {

@@ -44,11 +44,12 @@ struct jpeg_job {
 
 // Trace messages are dropped and warnings about corrupt data go to the log
 // once per file, as an information line, while decoding goes on. Running out
-// of data is the exception: the rest of the picture would be made up, so the
-// file is refused like any other short file.
+// of data is the exception (the file ends, or the coded data of a scan ends
+// before its last block): the rest of the picture would be made up by the
+// library, so the file is refused like any other short file.
 void emit_message(j_common_ptr info, int level) {
     if (level >= 0) return;
-    if (info->err->msg_code == JWRN_JPEG_EOF) fatal_error(info);
+    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER) fatal_error(info);
     jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
     info->err->num_warnings++;
     if (trap->warned) return;

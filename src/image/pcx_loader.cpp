@@ -42,8 +42,8 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
     const size_t bytes_per_line = in.u16();
 
     if (bits != 8 || planes != 1) {
-        g_log.error("%s has %u bits x %u planes per pixel; only 8 bits x 1 plane (256 colours) is supported", name,
-                    bits, planes);
+        g_log.error("%s has %u-bit pixels in %u plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported",
+                    name, bits, planes);
         return fail(t);
     }
     if (encoding != 1) {

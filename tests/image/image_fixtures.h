@@ -210,6 +210,7 @@ inline bytes decode_jpeg_direct(const bytes& data, J_COLOR_SPACE out_space, int*
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
     d.err = jpeg_std_error(&err);
+    err.output_message = [](j_common_ptr) {};  // keep warnings off the test output
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&d, TRUE);
@@ -229,6 +230,11 @@ inline bytes decode_jpeg_direct(const bytes& data, J_COLOR_SPACE out_space, int*
 }
 
 // ---- checks --------------------------------------------------------------
+
+inline bytes bytes_from(const std::string& path) {
+    const std::string s = test_support::read_file(path);
+    return bytes(s.begin(), s.end());
+}
 
 inline std::string write(const std::string& name, const bytes& data) {
     EXPECT_TRUE(test_support::write_file(name, data)) << name;
