@@ -3,6 +3,7 @@
 // every side and is the same on every run of the generator.
 #include "md3_fixture.h"
 
+#include "image/image_loader.h"
 #include "render/texture.h"
 #include "test_support.h"
 #include "vegetation/md3_loader.h"
@@ -132,6 +133,16 @@ TEST_F(generated_tree, LeafPicturesStandUprightOnTheirCards) {
         if (v[2].position.z + v[3].position.z > v[0].position.z + v[1].position.z) ++upright;
     }
     EXPECT_GT(upright, cards * 9 / 10);
+}
+
+TEST(generated_assets, TheGroundPictureIsAJpegThatLoads) {
+    clear_log();
+    texture grass;
+    EXPECT_TRUE(load_image((k_data + "/textures/grass.jpg").c_str(), &grass));
+    EXPECT_EQ(0, count_log_errors());
+    EXPECT_EQ(256, grass.m_width);
+    EXPECT_EQ(256, grass.m_height);
+    EXPECT_EQ(0, grass.m_format);
 }
 
 TEST(generated_assets, AreTheSameOnEveryRun) {
