@@ -24,7 +24,9 @@ public:
     md3_mesh& operator=(const md3_mesh&) = delete;
 
     // Fills the placed vertices (source + translation) when not placed yet.
-    // The angle is accepted and not used: frame 0 is always shown.
+    // The angle is accepted and not used: frame 0 is always shown. If the
+    // array cannot be allocated the mesh stays unplaced (and is not drawn);
+    // the next call tries again.
     virtual void place_vertices(float angle);
 
     // Recentres the source positions of frame 0 on their bounding-box centre,

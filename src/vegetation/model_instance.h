@@ -17,19 +17,23 @@ public:
     model_instance(const model_instance&) = delete;
     model_instance& operator=(const model_instance&) = delete;
 
-    // Near (or without a pool): queues the meshes; far: draws the impostor.
+    // Near (or without a pool): queues the meshes that have placed vertices;
+    // far (60 units or more): draws the impostor, when there is a picture.
     virtual void draw(renderer* r, const camera* c);
     // Places every mesh in world space and refreshes the world bounds.
     virtual void update(float angle);
 
     // Recentres meshes and model; computes bounds and radius; returns the
-    // model centre in load coordinates.
+    // model centre in load coordinates. Allocates the mesh offsets when there
+    // are none; if that fails it logs an error and changes nothing. A model
+    // without vertices gets zero bounds and radius 0.
     vec3 center_model();
     // Moves the model centre to p; the meshes are placed again on the next update.
     void set_position(const vec3& p);
     // Turns the billboard towards the camera and picks the impostor picture.
     void update_impostor(const camera* c, renderer* r);
-    // Destroys every mesh and the mesh array.
+    // Destroys every mesh and the mesh array, and drops the mesh offsets
+    // (freed when owned), so that the next meshes get offsets of their own.
     void remove_meshes();
 
     vec3* m_mesh_offsets;

@@ -23,7 +23,9 @@ public:
     model_instance* acquire(float x, float y, float z, float e1, float e2);
     // Moves i from the active to the free list.
     void release(model_instance* i);
-    // Renders n pictures of the prototype (128 x 128 RGBA) into textures.
+    // Renders n pictures of the prototype (128 x 128 RGBA) into textures,
+    // replacing the picture array (earlier pictures are not deleted). Without
+    // a prototype, or with one of radius 0, the pictures come out empty.
     void create_impostors(renderer* r, int n);
 
     dynamic_array<model_instance>* m_active;

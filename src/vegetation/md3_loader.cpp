@@ -1,0 +1,300 @@
+#include "vegetation/md3_loader.h"
+
+#include "core/logger.h"
+#include "image/byte_reader.h"
+#include "image/image_loader.h"
+#include "render/texture.h"
+#include "vegetation/model_instance.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Record sizes of the format, in bytes.
+const long long k_header_size = 108;
+const long long k_frame_size = 56;
+const long long k_tag_size = 112;
+const long long k_surface_header_size = 108;
+const long long k_shader_size = 68;
+const long long k_triangle_size = 12;
+const long long k_st_size = 8;
+const long long k_vertex_size = 8;
+
+const int k_version = 15;
+// 16-bit indices address vertices 0..65535.
+const long long k_max_vertices = 65536;
+// Far above any real model; keeps the decoded arrays (4 x the vertex bytes)
+// within reason whatever a file claims.
+const long long k_max_file_size = 64LL << 20;
+
+const float k_position_scale = 0.00048828125f;  // 1/2048
+const float k_normal_scale = 0.0246399f;        // 2 pi / 255
+
+// A zero-terminated name from a fixed field that may fill it completely.
+std::string get_name(byte_reader& in, size_t width) {
+    const unsigned char* p = in.take(width);
+    if (!p) return std::string();
+    size_t n = 0;
+    while (n < width && p[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// True when count records of record_size bytes from offset lie inside the file.
+bool in_file(long long size, long long offset, long long count, long long record_size) {
+    if (offset < 0 || count < 0 || offset > size) return false;
+    return count <= (size - offset) / record_size;
+}
+
+bool fail(std::string* problem, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string* problem, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (problem) *problem = text;
+    return false;
+}
+
+// Reads the surface at offset s (already known to hold a surface header).
+bool parse_surface(const unsigned char* data, long long size, long long s, int index, md3_surface* out,
+                   long long* end, std::string* problem) {
+    byte_reader in(data, static_cast<size_t>(size));
+    in.seek(static_cast<size_t>(s) + 4);
+    const std::string name = get_name(in, 64);
+    in.i32();  // flags
+    const int num_frames = in.i32();
+    const int num_shaders = in.i32();
+    const int num_verts = in.i32();
+    const int num_triangles = in.i32();
+    const long long ofs_triangles = in.i32();
+    const long long ofs_shaders = in.i32();
+    const long long ofs_st = in.i32();
+    const long long ofs_xyznormal = in.i32();
+    const long long ofs_end = in.i32();
+    if (!in.ok()) return fail(problem, "is damaged: surface %d lies outside the file", index);
+
+    if (num_frames < 1) return fail(problem, "is damaged: surface %d has no frames", index);
+    if (num_shaders < 0 || num_verts < 0 || num_triangles < 0)
+        return fail(problem, "is damaged: surface %d has a negative count", index);
+    if (num_verts > k_max_vertices)
+        return fail(problem, "is damaged: surface %d has %d vertices, more than 16-bit indices can address", index,
+                    num_verts);
+    if (!in_file(size, s + ofs_shaders, num_shaders, k_shader_size))
+        return fail(problem, "is damaged: the shader records of surface %d lie outside the file", index);
+    if (!in_file(size, s + ofs_triangles, num_triangles, k_triangle_size))
+        return fail(problem, "is damaged: the triangles of surface %d lie outside the file", index);
+    if (!in_file(size, s + ofs_st, num_verts, k_st_size))
+        return fail(problem, "is damaged: the texture coordinates of surface %d lie outside the file", index);
+    const long long vertex_records = static_cast<long long>(num_frames) * num_verts;
+    if (!in_file(size, s + ofs_xyznormal, vertex_records, k_vertex_size))
+        return fail(problem, "is damaged: the vertices of surface %d lie outside the file", index);
+    if (ofs_end < k_surface_header_size || !in_file(size, s, ofs_end, 1))
+        return fail(problem, "is damaged: surface %d has a bad end offset (%lld)", index, ofs_end);
+
+    std::unique_ptr<md3_mesh> mesh(new (std::nothrow) md3_mesh());
+    if (!mesh) return fail(problem, "could not be read: out of memory");
+    mesh->m_vertices = new (std::nothrow) mesh_vertex[vertex_records > 0 ? vertex_records : 1];
+    mesh->m_indices = new (std::nothrow) uint16_t[num_triangles > 0 ? 3LL * num_triangles : 1];
+    mesh->m_triangle_list = new (std::nothrow) md3_triangle[num_triangles > 0 ? num_triangles : 1];
+    if (!mesh->m_vertices || !mesh->m_indices || !mesh->m_triangle_list)
+        return fail(problem, "could not be read: out of memory");
+    std::snprintf(mesh->m_name, sizeof mesh->m_name, "%s", name.c_str());
+    mesh->m_vertex_count = num_verts;
+    mesh->m_triangle_count = num_triangles;
+    mesh->m_index_count = 3 * num_triangles;
+
+    in.seek(static_cast<size_t>(s + ofs_triangles));
+    for (int t = 0; t < num_triangles; ++t) {
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = in.i32();
+            if (v < 0 || v >= num_verts)
+                return fail(problem, "is damaged: triangle %d of surface %d uses vertex %d of %d", t, index, v,
+                            num_verts);
+            mesh->m_indices[3 * t + c] = static_cast<uint16_t>(v);
+            mesh->m_triangle_list[t].index[c] = static_cast<uint16_t>(v);
+        }
+    }
+
+    // Texture coordinates, the same for every frame; t is negated.
+    in.seek(static_cast<size_t>(s + ofs_st));
+    for (int v = 0; v < num_verts; ++v) {
+        mesh->m_vertices[v].s = in.f32();
+        mesh->m_vertices[v].t = -in.f32();
+    }
+    in.seek(static_cast<size_t>(s + ofs_xyznormal));
+    for (long long k = 0; k < vertex_records; ++k) {
+        mesh_vertex& out_v = mesh->m_vertices[k];
+        const float x = in.i16() * k_position_scale;
+        const float y = in.i16() * k_position_scale;
+        const float z = in.i16() * k_position_scale;
+        out_v.position = vec3(x, y, z);
+        const float a = in.u8() * k_normal_scale;
+        const float b = in.u8() * k_normal_scale;
+        out_v.normal = vec3(std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a));
+        if (k >= num_verts) {
+            out_v.s = mesh->m_vertices[k % num_verts].s;
+            out_v.t = mesh->m_vertices[k % num_verts].t;
+        }
+    }
+
+    out->shaders.clear();
+    in.seek(static_cast<size_t>(s + ofs_shaders));
+    for (int j = 0; j < num_shaders; ++j) {
+        out->shaders.push_back(get_name(in, 64));
+        in.i32();  // shader index, not used
+    }
+    // Every range was checked above; a failure here would be a fault in
+    // those checks, and the bytes read would be zeros, not stray memory.
+    if (!in.ok()) return fail(problem, "is damaged: a record lies outside the file");
+    out->frame_count = num_frames;
+    out->mesh = std::move(mesh);
+    *end = s + ofs_end;
+    return true;
+}
+
+}  // namespace
+
+bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surface>* surfaces, std::string* problem) {
+    surfaces->clear();
+    const long long size = static_cast<long long>(size_in);
+    byte_reader in(data, size_in);
+    const unsigned char* ident = in.take(4);
+    const int version = in.i32();
+    if (!in.ok() || std::memcmp(ident, "IDP3", 4) != 0 || version != k_version)
+        return fail(problem, "doesn't have IDP3 ID");
+    if (size < k_header_size) return fail(problem, "is damaged: its header is cut short");
+
+    in.seek(76);
+    const int num_frames = in.i32();
+    const int num_tags = in.i32();
+    const int num_surfaces = in.i32();
+    in.i32();  // skins
+    const long long ofs_frames = in.i32();
+    const long long ofs_tags = in.i32();
+    const long long ofs_surfaces = in.i32();
+
+    if (num_frames < 1) return fail(problem, "is damaged: it has no frames");
+    if (num_tags < 0 || num_surfaces < 0) return fail(problem, "is damaged: negative tag or surface count");
+    // Frames and tags are not kept, but a file whose header points past its
+    // end is not trusted for anything else either.
+    if (!in_file(size, ofs_frames, num_frames, k_frame_size))
+        return fail(problem, "is damaged: its frames lie outside the file");
+    if (!in_file(size, ofs_tags, static_cast<long long>(num_frames) * num_tags, k_tag_size))
+        return fail(problem, "is damaged: its tags lie outside the file");
+    // Every surface holds at least its own header, so this bounds the count.
+    if (!in_file(size, ofs_surfaces, num_surfaces, k_surface_header_size))
+        return fail(problem, "is damaged: its surfaces lie outside the file");
+
+    std::vector<md3_surface> result(num_surfaces);
+    long long s = ofs_surfaces;
+    for (int i = 0; i < num_surfaces; ++i) {
+        if (!in_file(size, s, 1, k_surface_header_size))
+            return fail(problem, "is damaged: surface %d lies outside the file", i);
+        if (!parse_surface(data, size, s, i, &result[i], &s, problem)) return false;
+    }
+    surfaces->swap(result);
+    return true;
+}
+
+namespace {
+
+// The whole file in memory; false with the reason in *problem.
+bool read_file(const char* name, std::unique_ptr<unsigned char[]>* data, size_t* size, std::string* problem) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return fail(problem, "could not be read: its size is unknown");
+    }
+    if (length > k_max_file_size) {
+        std::fclose(f);
+        return fail(problem, "is too large (%ld bytes, at most %lld)", length, k_max_file_size);
+    }
+    data->reset(new (std::nothrow) unsigned char[length > 0 ? length : 1]);
+    if (!*data) {
+        std::fclose(f);
+        return fail(problem, "could not be read: out of memory");
+    }
+    const size_t got = std::fread(data->get(), 1, static_cast<size_t>(length), f);
+    std::fclose(f);
+    if (got != static_cast<size_t>(length)) return fail(problem, "could not be read completely");
+    *size = got;
+    return true;
+}
+
+// Loads the skin named by one shader record into a new texture.
+texture* load_skin(const char* path, const char* surface_name, const std::string& shader) {
+    texture* t = new texture();
+    if (shader.empty()) {
+        const std::string name = std::string(path) + "/" + surface_name + ".tga";
+        load_image(name.c_str(), t);
+    } else if (!load_image(shader.c_str(), t) && !load_image((shader + ".tga").c_str(), t)) {
+        load_image((shader + ".jpg").c_str(), t);
+    }
+    return t;
+}
+
+}  // namespace
+
+bool load_md3(const char* path, const char* file, model_instance* model) {
+    const std::string full = std::string(path) + "/" + file;
+    g_log.info("loading model %s in load_md3()", full.c_str());
+
+    std::string problem;
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    if (!read_file(full.c_str(), &data, &size, &problem)) {
+        if (problem.empty())
+            g_log.error("Unable to open model %s in load_md3()", full.c_str());
+        else
+            g_log.error("model %s %s", full.c_str(), problem.c_str());
+        return false;
+    }
+    std::vector<md3_surface> surfaces;
+    if (!parse_md3(data.get(), size, &surfaces, &problem)) {
+        g_log.error("model %s %s", full.c_str(), problem.c_str());
+        return false;
+    }
+    data.reset();
+
+    const int count = static_cast<int>(surfaces.size());
+    std::unique_ptr<md3_mesh*[]> meshes(new (std::nothrow) md3_mesh*[count > 0 ? count : 1]);
+    std::unique_ptr<vec3[]> offsets(new (std::nothrow) vec3[count > 0 ? count : 1]);
+    if (!meshes || !offsets) {
+        g_log.error("model %s could not be read: out of memory", full.c_str());
+        return false;
+    }
+
+    g_log.info("  %d meshes found", count);
+    for (int i = 0; i < count; ++i) {
+        md3_mesh* mesh = surfaces[i].mesh.get();
+        g_log.info("  mesh %d", i);
+        for (size_t j = 0; j < surfaces[i].shaders.size(); ++j) {
+            const std::string& shader = surfaces[i].shaders[j];
+            g_log.info("   skin %d: %s of %s", static_cast<int>(j), mesh->m_name, shader.c_str());
+            // Only the last shader's picture stays as skin; an earlier one,
+            // made by this loop and referenced nowhere else, is released.
+            delete mesh->m_skin;
+            mesh->m_skin = load_skin(path, mesh->m_name, shader);
+        }
+        g_log.info("   %d frames", surfaces[i].frame_count);
+    }
+
+    model->remove_meshes();
+    for (int i = 0; i < count; ++i) meshes[i] = surfaces[i].mesh.release();
+    model->m_meshes = meshes.release();
+    model->m_mesh_count = count;
+    model->m_mesh_offsets = offsets.release();
+    model->m_owns_offsets = true;
+    model->center_model();
+    g_log.info("loaded %s correctly.", full.c_str());
+    return true;
+}

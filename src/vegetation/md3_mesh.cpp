@@ -1,0 +1,97 @@
+#include "vegetation/md3_mesh.h"
+
+#include "core/logger.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+// The "empty box" bound: 99999.9 as the nearest float.
+static const float k_bound = 99999.9f;
+
+md3_mesh::md3_mesh()
+    : m_vertex_count(0),
+      m_index_count(0),
+      m_triangle_count(0),
+      m_vertices(nullptr),
+      m_placed_vertices(nullptr),
+      m_indices(nullptr),
+      m_triangle_list(nullptr),
+      m_skin(nullptr),
+      m_translation(0, 0, 0),
+      m_min(k_bound, k_bound, k_bound),
+      m_max(-k_bound, -k_bound, -k_bound),
+      m_radius(0),
+      m_placed(false),
+      m_shared(false) {
+    std::memset(m_name, 0, sizeof m_name);
+}
+
+md3_mesh::~md3_mesh() {
+    delete[] m_placed_vertices;
+    if (!m_shared) {
+        delete[] m_vertices;
+        delete[] m_indices;
+        delete[] m_triangle_list;
+    }
+}
+
+void md3_mesh::place_vertices(float) {
+    if (m_placed) return;
+    if (m_vertex_count > 0 && !m_vertices) return;
+    if (!m_placed_vertices) {
+        m_placed_vertices = new (std::nothrow) mesh_vertex[m_vertex_count > 0 ? m_vertex_count : 1];
+        if (!m_placed_vertices) {
+            // The mesh stays unplaced, is not drawn, and the next update tries
+            // again. One line is enough even when thousands of trees fail.
+            static bool reported = false;
+            if (!reported) g_log.error("Unable to allocate memory for the placed vertices of mesh %s", m_name);
+            reported = true;
+            return;
+        }
+    }
+    for (int i = 0; i < m_vertex_count; ++i) {
+        m_placed_vertices[i].position = m_vertices[i].position + m_translation;
+        m_placed_vertices[i].normal = m_vertices[i].normal;
+        m_placed_vertices[i].s = m_vertices[i].s;
+        m_placed_vertices[i].t = m_vertices[i].t;
+    }
+    m_placed = true;
+}
+
+// Half-diagonal of a box centred on the origin.
+static float box_radius(const vec3& lo, const vec3& hi) {
+    const float rx = std::fmax(std::fabs(lo.x), std::fabs(hi.x));
+    const float ry = std::fmax(std::fabs(lo.y), std::fabs(hi.y));
+    const float rz = std::fmax(std::fabs(lo.z), std::fabs(hi.z));
+    return std::sqrt(rx * rx + ry * ry + rz * rz);
+}
+
+vec3 md3_mesh::center_mesh() {
+    m_translation = vec3(0, 0, 0);
+    m_placed = false;
+    if (m_vertex_count <= 0 || !m_vertices) {
+        // Nothing to bound: an empty box at the origin rather than the
+        // +-99999.9 sentinels, which would give an absurd radius.
+        m_min = m_max = vec3(0, 0, 0);
+        m_radius = 0;
+        return vec3(0, 0, 0);
+    }
+    m_min = vec3(k_bound, k_bound, k_bound);
+    m_max = vec3(-k_bound, -k_bound, -k_bound);
+    for (int i = 0; i < m_vertex_count; ++i) {
+        const vec3& p = m_vertices[i].position;
+        m_min.x = std::fmin(m_min.x, p.x);
+        m_min.y = std::fmin(m_min.y, p.y);
+        m_min.z = std::fmin(m_min.z, p.z);
+        m_max.x = std::fmax(m_max.x, p.x);
+        m_max.y = std::fmax(m_max.y, p.y);
+        m_max.z = std::fmax(m_max.z, p.z);
+    }
+    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    for (int i = 0; i < m_vertex_count; ++i) m_vertices[i].position -= centre;
+    m_max -= centre;
+    m_min -= centre;
+    m_radius = box_radius(m_min, m_max);
+    return centre;
+}

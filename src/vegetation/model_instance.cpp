@@ -1,0 +1,163 @@
+#include "vegetation/model_instance.h"
+
+#include "core/logger.h"
+#include "platform/camera.h"
+#include "render/renderer.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/tree_pool.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+static const float k_bound = 99999.9f;
+static const float k_pi = 3.14159265f;
+
+model_instance::model_instance()
+    : m_mesh_offsets(nullptr),
+      m_meshes(nullptr),
+      m_mesh_count(0),
+      m_position(0, 0, 0),
+      m_min(k_bound, k_bound, k_bound),
+      m_max(-k_bound, -k_bound, -k_bound),
+      m_world_min(k_bound, k_bound, k_bound),
+      m_world_max(-k_bound, -k_bound, -k_bound),
+      m_radius(0),
+      m_impostor(nullptr),
+      m_pool(nullptr),
+      m_placed(false),
+      m_owns_offsets(true) {
+    std::memset(static_cast<void*>(m_corners), 0, sizeof m_corners);
+    m_corners[1].s = 1;
+    m_corners[2].s = 1;
+    m_corners[2].t = 1;
+    m_corners[3].t = 1;
+}
+
+model_instance::~model_instance() {
+    remove_meshes();
+}
+
+void model_instance::remove_meshes() {
+    for (int i = 0; i < m_mesh_count; ++i) delete m_meshes[i];
+    delete[] m_meshes;
+    m_meshes = nullptr;
+    m_mesh_count = 0;
+    // The offsets belong to the meshes just destroyed; dropping them here lets
+    // the next center_model allocate an array of the right length.
+    if (m_owns_offsets) delete[] m_mesh_offsets;
+    m_mesh_offsets = nullptr;
+    m_owns_offsets = true;
+    m_placed = false;
+}
+
+static float box_radius(const vec3& lo, const vec3& hi) {
+    const float rx = std::fmax(std::fabs(lo.x), std::fabs(hi.x));
+    const float ry = std::fmax(std::fabs(lo.y), std::fabs(hi.y));
+    const float rz = std::fmax(std::fabs(lo.z), std::fabs(hi.z));
+    return std::sqrt(rx * rx + ry * ry + rz * rz);
+}
+
+vec3 model_instance::center_model() {
+    m_position = vec3(0, 0, 0);
+    if (!m_mesh_offsets && m_mesh_count > 0) {
+        m_mesh_offsets = new (std::nothrow) vec3[m_mesh_count];
+        if (!m_mesh_offsets) {
+            // Without offsets the meshes cannot be recentred; the model keeps
+            // its meshes as they are and set_position places them at p.
+            g_log.error("Unable to allocate memory for the mesh offsets of a model");
+            return vec3(0, 0, 0);
+        }
+        m_owns_offsets = true;
+    }
+    bool any = false;
+    m_min = vec3(k_bound, k_bound, k_bound);
+    m_max = vec3(-k_bound, -k_bound, -k_bound);
+    for (int i = 0; i < m_mesh_count; ++i) {
+        md3_mesh* mesh = m_meshes[i];
+        m_mesh_offsets[i] = mesh->center_mesh();
+        if (mesh->m_vertex_count <= 0) continue;  // an empty mesh adds no box
+        any = true;
+        const vec3 lo = m_mesh_offsets[i] + mesh->m_min;
+        const vec3 hi = m_mesh_offsets[i] + mesh->m_max;
+        m_min.x = std::fmin(m_min.x, lo.x);
+        m_min.y = std::fmin(m_min.y, lo.y);
+        m_min.z = std::fmin(m_min.z, lo.z);
+        m_max.x = std::fmax(m_max.x, hi.x);
+        m_max.y = std::fmax(m_max.y, hi.y);
+        m_max.z = std::fmax(m_max.z, hi.z);
+    }
+    m_placed = false;
+    if (!any) {
+        // No geometry: a point at the origin, radius 0.
+        m_min = m_max = vec3(0, 0, 0);
+        m_radius = 0;
+        return vec3(0, 0, 0);
+    }
+    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    for (int i = 0; i < m_mesh_count; ++i) m_mesh_offsets[i] -= centre;
+    m_max -= centre;
+    m_min -= centre;
+    m_radius = box_radius(m_min, m_max);
+    return centre;
+}
+
+void model_instance::set_position(const vec3& p) {
+    m_position = p;
+    for (int i = 0; i < m_mesh_count; ++i) {
+        m_meshes[i]->m_translation = m_mesh_offsets ? m_mesh_offsets[i] + p : p;
+        m_meshes[i]->m_placed = false;
+    }
+    m_placed = false;
+}
+
+void model_instance::update(float angle) {
+    for (int i = 0; i < m_mesh_count; ++i) m_meshes[i]->place_vertices(angle);
+    if (!m_placed) {
+        m_world_min = m_position + m_min;
+        m_world_max = m_position + m_max;
+    }
+}
+
+void model_instance::draw(renderer* r, const camera* c) {
+    const vec3 d = m_position - c->m_position;
+    if (d.x * d.x + d.y * d.y + d.z * d.z < k_impostor_distance_squared || !m_pool) {
+        for (int i = 0; i < m_mesh_count; ++i)
+            if (m_meshes[i]->m_placed_vertices) r->queue_mesh(m_meshes[i]);
+        return;
+    }
+    update_impostor(c, r);
+    r->set_camera(c);
+    if (m_impostor) r->draw_impostor(this);
+}
+
+void model_instance::update_impostor(const camera* c, renderer* r) {
+    vec3 v = m_position - c->m_position;
+    v.z = 0;
+    normalize(v);
+    // Rounding can leave |v.x| a hair above 1, where acos has no value.
+    float a = std::acos(std::fmax(-1.0f, std::fmin(1.0f, v.x)));
+    if (v.y < 0) a = -a;
+    if (a < 0) a = a + 2 * k_pi;
+    if (!(a >= 0)) a = 0;  // a position that is not a number
+
+    const float R = m_radius;
+    const float s = -std::sin(a) * R;
+    const float k = std::cos(a) * R;
+    m_corners[0].position = m_position + vec3(s, k, -R);
+    m_corners[1].position = m_position + vec3(-s, -k, -R);
+    m_corners[2].position = m_position + vec3(-s, -k, R);
+    m_corners[3].position = m_position + vec3(s, k, R);
+
+    m_impostor = nullptr;
+    if (!m_pool) return;
+    if (!m_pool->m_impostors) m_pool->create_impostors(r, k_impostor_directions);
+    const int count = m_pool->m_impostor_count;
+    if (!m_pool->m_impostors || count <= 0) return;
+    // trunc(a x 32 / pi) for 64 pictures; a just below 2 pi may round up to
+    // the count, so the index is clamped to the last picture.
+    int index = static_cast<int>(a * (static_cast<float>(count) * 0.5f) / k_pi);
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+    m_impostor = m_pool->m_impostors[index];
+}

@@ -1,0 +1,259 @@
+// forest-shots DATA_DIR OUT_DIR: draws the generated tree through the
+// program's own renderer, model instances and tree pool, near and far, and
+// writes the frames as PNG files (plus the 64 impostor pictures as a sheet).
+// Runs in DATA_DIR so that the model's skin paths resolve as in forest.
+#include "png_file.h"
+
+#include "image/image_loader.h"
+#include "platform/camera.h"
+#include "render/gl_renderer.h"
+#include "render/texture.h"
+#include "vegetation/md3_loader.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/model_instance.h"
+#include "vegetation/tree_pool.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int k_width = 800, k_height = 450;
+const float k_pi = 3.14159265f;
+
+struct frame {
+    int width, height;
+    std::vector<uint8_t> rgba;  // top row first
+};
+
+bool open_window() {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 32);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    return SDL_SetVideoMode(k_width, k_height, 32, SDL_OPENGL) != nullptr;
+}
+
+camera look(float px, float py, float pz, float tx, float ty, float tz) {
+    camera c;
+    c.place(px, py, pz, tx, ty, tz, 0, 0, 1);
+    return c;
+}
+
+// Sky gradient round the viewer and a grass plane, drawn directly: the
+// screenshots need a backdrop, the tree code does not.
+void draw_backdrop(renderer& r, const camera& c, texture* grass) {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    r.set_camera_rotation(&c);
+    const int steps = 36;
+    const float bands[][4] = {{-0.3f, 0.78f, 0.85f, 0.92f}, {0.0f, 0.80f, 0.87f, 0.95f}, {0.25f, 0.55f, 0.70f, 0.92f},
+                              {1.2f, 0.30f, 0.48f, 0.85f}};
+    for (int b = 0; b + 1 < 4; ++b) {
+        glBegin(GL_QUAD_STRIP);
+        for (int i = 0; i <= steps; ++i) {
+            const float a = 2 * k_pi * i / steps;
+            for (int k = 0; k < 2; ++k) {
+                const float* e = bands[b + k];
+                glColor3f(e[1], e[2], e[3]);
+                glVertex3f(100 * std::cos(a) * std::cos(e[0]), 100 * std::sin(a) * std::cos(e[0]), 100 * std::sin(e[0]));
+            }
+        }
+        glEnd();
+    }
+    r.set_camera(&c);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    if (grass->m_id == 0) grass->upload();
+    glBindTexture(GL_TEXTURE_2D, grass->m_id);
+    glColor3f(0.75f, 0.8f, 0.7f);
+    const float e = 3000, tile = 6;
+    glBegin(GL_QUADS);
+    glTexCoord2f(-e / tile, -e / tile); glVertex3f(-e, -e, 0);
+    glTexCoord2f(e / tile, -e / tile); glVertex3f(e, -e, 0);
+    glTexCoord2f(e / tile, e / tile); glVertex3f(e, e, 0);
+    glTexCoord2f(-e / tile, e / tile); glVertex3f(-e, e, 0);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+frame read_frame() {
+    frame f{k_width, k_height, std::vector<uint8_t>(static_cast<size_t>(k_width) * k_height * 4)};
+    std::vector<uint8_t> bottom_up(f.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, k_width, k_height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    const size_t row = static_cast<size_t>(k_width) * 4;
+    for (int y = 0; y < k_height; ++y)
+        for (size_t i = 0; i < row; ++i)
+            f.rgba[y * row + i] = (i % 4 == 3) ? 255 : bottom_up[(k_height - 1 - y) * row + i];
+    return f;
+}
+
+frame render(gl_renderer& r, const camera& c, texture* grass, const std::vector<model_instance*>& trees) {
+    r.clear_buffers();
+    draw_backdrop(r, c, grass);
+    r.set_camera(&c);
+    for (model_instance* t : trees) {
+        t->update(0);
+        t->draw(&r, &c);
+    }
+    r.draw_queued_meshes(&c);
+    glFinish();
+    frame f = read_frame();
+    SDL_GL_SwapBuffers();
+    return f;
+}
+
+// A part of a frame, enlarged by whole pixels.
+frame zoom(const frame& f, int x0, int y0, int w, int h, int scale) {
+    frame z{w * scale, h * scale, std::vector<uint8_t>(static_cast<size_t>(w) * scale * h * scale * 4)};
+    for (int y = 0; y < z.height; ++y)
+        for (int x = 0; x < z.width; ++x)
+            for (int k = 0; k < 4; ++k)
+                z.rgba[(static_cast<size_t>(y) * z.width + x) * 4 + k] =
+                    f.rgba[(static_cast<size_t>(y0 + y / scale) * f.width + x0 + x / scale) * 4 + k];
+    return z;
+}
+
+// The pool's pictures, 8 to a row, over a light checkerboard that shows
+// their transparent background.
+frame impostor_sheet(const tree_pool& pool) {
+    const int n = pool.m_impostor_count, size = k_impostor_size, per_row = 8;
+    const int rows = (n + per_row - 1) / per_row;
+    frame s{per_row * size, rows * size, std::vector<uint8_t>(static_cast<size_t>(per_row) * size * rows * size * 4)};
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int i = 0; i < n; ++i) {
+        glBindTexture(GL_TEXTURE_2D, pool.m_impostors[i]->m_id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const int ox = (i % per_row) * size, oy = (i / per_row) * size;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const uint8_t* p = &pixels[(static_cast<size_t>(size - 1 - y) * size + x) * 4];
+                const double a = p[3] / 255.0;
+                const int check = ((x / 8 + y / 8) % 2) ? 225 : 190;
+                uint8_t* o = &s.rgba[(static_cast<size_t>(oy + y) * s.width + ox + x) * 4];
+                for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(p[k] * a + check * (1 - a));
+                o[3] = 255;
+            }
+        }
+    }
+    return s;
+}
+
+// The model's skins side by side, as loaded (rows bottom-up in memory),
+// over the checkerboard.
+frame skin_sheet(const model_instance& m) {
+    int width = 0, height = 0;
+    for (int i = 0; i < m.m_mesh_count; ++i) {
+        const texture* t = m.m_meshes[i]->m_skin;
+        if (!t || !t->m_data) continue;
+        width += t->m_width;
+        height = std::max(height, t->m_height);
+    }
+    frame s{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 255)};
+    int ox = 0;
+    for (int i = 0; i < m.m_mesh_count; ++i) {
+        const texture* t = m.m_meshes[i]->m_skin;
+        if (!t || !t->m_data) continue;
+        const int bytes = t->m_format == 1 ? 4 : 3;
+        for (int y = 0; y < t->m_height; ++y) {
+            for (int x = 0; x < t->m_width; ++x) {
+                const uint8_t* p = &t->m_data[(static_cast<size_t>(t->m_height - 1 - y) * t->m_width + x) * bytes];
+                const double a = bytes == 4 ? p[3] / 255.0 : 1.0;
+                const int check = ((x / 8 + y / 8) % 2) ? 225 : 190;
+                uint8_t* o = &s.rgba[(static_cast<size_t>(y) * s.width + ox + x) * 4];
+                for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(p[k] * a + check * (1 - a));
+            }
+        }
+        ox += t->m_width;
+    }
+    return s;
+}
+
+bool save(const std::string& dir, const std::string& name, const frame& f) {
+    const std::string path = dir + "/" + name;
+    const bool ok = write_png(path, f.width, f.height, f.rgba);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
+    return ok;
+}
+
+// A tiny fixed generator for the forest shot's tree positions.
+unsigned next_random(unsigned& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: forest-shots DATA_DIR OUT_DIR\n");
+        return 2;
+    }
+    std::string out = argv[2];
+    if (out[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) out = std::string(cwd) + "/" + out;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "forest-shots: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    if (!open_window()) {
+        std::fprintf(stderr, "forest-shots: no OpenGL window: %s\n", SDL_GetError());
+        return 1;
+    }
+    gl_renderer r;
+    r.init(k_width, k_height, false, true, 32, 8, 0);
+
+    texture grass;
+    load_image("textures/grass.jpg", &grass);
+    model_instance oak;
+    if (!load_md3("models/mapobjects/oak/", "oak3.md3", &oak)) return 1;
+    // Stood on the ground as the world set-up does.
+    oak.set_position(vec3(oak.m_position.x, oak.m_position.y, -oak.m_min.z));
+    tree_pool pool;
+    pool.m_model = &oak;
+    model_instance* tree = pool.acquire(0, 0, 0, 0, 0);
+    tree->set_position(vec3(0, 0, -tree->m_min.z));
+    pool.create_impostors(&r, k_impostor_directions);
+
+    bool ok = true;
+    const std::vector<model_instance*> one{tree};
+    ok = save(out, "tree_near.png", render(r, look(3.6f, -3.5f, 1.75f, 0, 0, 3.2f), &grass, one)) && ok;
+    ok = save(out, "tree_lit_side.png", render(r, look(10.9f, 21.4f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
+    ok = save(out, "tree_shaded_side.png", render(r, look(-10.9f, -21.4f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
+    ok = save(out, "tree_across_light.png", render(r, look(-21.4f, 10.9f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
+    const frame far = render(r, look(188, -68, 1.75f, 0, 0, 4.0f), &grass, one);
+    ok = save(out, "tree_far.png", far) && ok;
+    ok = save(out, "tree_far_zoom.png", zoom(far, 370, 200, 60, 45, 8)) && ok;
+    ok = save(out, "impostors.png", impostor_sheet(pool)) && ok;
+    ok = save(out, "skins.png", skin_sheet(oak)) && ok;
+
+    // A stand of trees as the program scatters them: meshes near, pictures far.
+    std::vector<model_instance*> stand;
+    unsigned state = 7;
+    for (int i = 0; i < 700; ++i) {
+        const float x = static_cast<float>(next_random(state) % 600) - 100;
+        const float y = static_cast<float>(next_random(state) % 600) - 300;
+        if (x < 8 && x > -30 && std::fabs(y) < 12) continue;
+        model_instance* t = pool.acquire(x, y, 0, 0, 0);
+        t->set_position(vec3(x, y, -t->m_min.z));
+        stand.push_back(t);
+    }
+    ok = save(out, "forest.png", render(r, look(-20, 0, 1.75f, 0, 0, 3.0f), &grass, stand)) && ok;
+    return ok ? 0 : 1;
+}
