@@ -254,6 +254,7 @@ test_mesh::test_mesh(int index_count, texture* skin) {
     mesh->m_placed_vertices = placed.data();
     mesh->m_indices = indices.data();
     mesh->m_skin = skin;
+    mesh->m_shared = true;  // the source arrays are the test's
 }
 
 test_billboard::test_billboard(texture* impostor, float half) {

@@ -15,28 +15,21 @@
 #include <string>
 #include <vector>
 
-class camera;
-class md3_mesh;
-class model_instance;
+#include "platform/camera.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/model_instance.h"
 
 namespace render_test {
 
-// Cameras, meshes and model instances are made by the platform and
-// vegetation code, whose constructors this test program does not link. The
-// renderer reads only their plain data members, so the tests build them on
-// zeroed raw storage and set the members they need. That skips the
-// constructors, and for the polymorphic mesh and instance their operation
-// tables: sound here only because the renderer never calls an operation of
-// these objects.
+// A default-constructed object owned by the test; the test then points its
+// members at test data (see test_mesh for the arrays it must not free).
 template <class T>
-class raw_object {
+class test_object {
 public:
-    raw_object() : m_object(static_cast<T*>(::operator new(sizeof(T)))) {
-        std::memset(static_cast<void*>(m_object), 0, sizeof(T));
-    }
-    ~raw_object() { ::operator delete(m_object); }
-    raw_object(const raw_object&) = delete;
-    raw_object& operator=(const raw_object&) = delete;
+    test_object() : m_object(new T()) {}
+    ~test_object() { delete m_object; }
+    test_object(const test_object&) = delete;
+    test_object& operator=(const test_object&) = delete;
 
     T* get() const { return m_object; }
     T* operator->() const { return m_object; }
@@ -46,7 +39,7 @@ private:
 };
 
 // A camera at eye looking at target with the given up vector.
-class test_camera : public raw_object<camera> {
+class test_camera : public test_object<camera> {
 public:
     test_camera(const vec3& eye, const vec3& target, const vec3& up);
 };
@@ -114,9 +107,11 @@ mesh_vertex make_vertex(float x, float y, float z, float nx, float ny, float nz,
 // texture coordinates (0.25, 0.5). The placed vertices equal the source ones.
 struct test_mesh {
     test_mesh(int index_count, texture* skin = nullptr);
+    // The arrays belong to the vectors below, not to the mesh.
+    ~test_mesh() { mesh->m_placed_vertices = nullptr; }
     md3_mesh* get() const { return mesh.get(); }
 
-    raw_object<md3_mesh> mesh;
+    test_object<md3_mesh> mesh;
     std::vector<mesh_vertex> source, placed;
     std::vector<uint16_t> indices;
 };
@@ -127,7 +122,7 @@ struct test_billboard {
     test_billboard(texture* impostor, float half = 1.0f);
     model_instance* get() const { return instance.get(); }
 
-    raw_object<model_instance> instance;
+    test_object<model_instance> instance;
 };
 
 }  // namespace render_test

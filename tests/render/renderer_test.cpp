@@ -48,7 +48,7 @@ TEST(Renderer, StartsWithEmptyQueueCounterAndTextureList) {
 
 TEST(Renderer, QueueMeshAppendsInOrderAndKeepsRepeats) {
     gl_renderer r;
-    raw_object<md3_mesh> a, b, c;
+    test_object<md3_mesh> a, b, c;
     r.queue_mesh(a.get());
     r.queue_mesh(b.get());
     r.queue_mesh(a.get());
@@ -59,7 +59,7 @@ TEST(Renderer, QueueMeshAppendsInOrderAndKeepsRepeats) {
 
 TEST(Renderer, QueueMeshDropsTheMeshWhenTheQueueCannotGrow) {
     gl_renderer r;
-    raw_object<md3_mesh> a, b, c;
+    test_object<md3_mesh> a, b, c;
     r.queue_mesh(a.get());
     r.queue_mesh(b.get());
     test_support::clear_log();
