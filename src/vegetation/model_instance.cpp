@@ -111,6 +111,8 @@ void model_instance::set_position(const vec3& p) {
     m_placed = false;
 }
 
+float g_impostor_distance_squared = k_impostor_distance_squared;
+
 void model_instance::update(float angle) {
     for (int i = 0; i < m_mesh_count; ++i) m_meshes[i]->place_vertices(angle);
     if (!m_placed) {
@@ -120,8 +122,10 @@ void model_instance::update(float angle) {
 }
 
 void model_instance::draw(renderer* r, const camera* c) {
+    // Without meshes (the model never loaded) there is nothing to show, near or far.
+    if (m_mesh_count == 0) return;
     const vec3 d = m_position - c->m_position;
-    if (d.x * d.x + d.y * d.y + d.z * d.z < k_impostor_distance_squared || !m_pool) {
+    if (d.x * d.x + d.y * d.y + d.z * d.z < g_impostor_distance_squared || !m_pool) {
         for (int i = 0; i < m_mesh_count; ++i)
             if (m_meshes[i]->m_placed_vertices) r->queue_mesh(m_meshes[i]);
         return;

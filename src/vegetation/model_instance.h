@@ -53,3 +53,6 @@ public:
 
 // Squared distance from the camera at which a tree becomes a billboard.
 constexpr float k_impostor_distance_squared = 3600.0f;
+// The switch that draw uses; always k_impostor_distance_squared in the
+// program. Measuring tools may raise it to draw every tree with its meshes.
+extern float g_impostor_distance_squared;

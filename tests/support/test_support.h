@@ -2,6 +2,7 @@
 // Small helpers shared by the test programs: files, the log, and an OpenGL
 // window for the tests that need a real context.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,33 @@ bool open_gl_window(std::string* why, int width = 800, int height = 450);
 
 // The title that the X server holds for this process's SDL window.
 std::string sdl_window_title_from_x();
+
+// X windows of other processes (the real forest binary under test), through
+// the display in DISPLAY. 0 when not found.
+unsigned long find_window_by_title_prefix(const std::string& prefix);
+std::string window_title(unsigned long window);
+// Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+bool send_close_request(unsigned long window);
+// The window's pixels as RGB rows, top row first.
+bool grab_window_rgb(unsigned long window, int* width, int* height, std::vector<uint8_t>* rgb);
+// Saves RGB rows (top row first) as a binary PPM, for looking at a failure.
+bool write_ppm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+// A child process: argv run in cwd with extra environment entries
+// ("NAME=value"; "NAME=" removes NAME), standard output and error written to
+// files. Returns the pid, or -1.
+int spawn_process(const std::vector<std::string>& argv, const std::string& cwd,
+                  const std::vector<std::string>& environment, const std::string& out_path,
+                  const std::string& err_path);
+// Waits up to timeout seconds; true with the exit status when it ended
+// normally, false when it is still running (or was killed by a signal).
+bool wait_for_exit(int pid, double timeout, int* exit_status);
+void kill_process(int pid);
+// Runs a shell command line; its exit status.
+int run_shell(const std::string& command);
+// Polls every 50 ms until predicate() holds or timeout seconds pass.
+bool wait_until(double timeout, const std::function<bool()>& predicate);
+std::string forest_binary();  // build/forest
 
 // Path of a file in tests/data.
 std::string data_path(const std::string& name);

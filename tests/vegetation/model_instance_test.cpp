@@ -194,8 +194,8 @@ TEST_F(instances, TheBillboardFacesTheCameraAndTurnsOnlyAboutTheVertical) {
     EXPECT_EQ(1.0f, t->m_corners[2].t);
 }
 
-// The model file is missing: the prototype stays empty, and its copies are
-// drawn near and far, and give pictures, without touching anything unset.
+// The model file is missing: the prototype stays empty; its copies draw
+// nothing near or far, and pictures made from it touch nothing unset.
 TEST(model_instance_without_model, IsDrawnNearAndFarWithoutHarm) {
     model_instance proto;
     clear_log();
@@ -212,10 +212,12 @@ TEST(model_instance_without_model, IsDrawnNearAndFarWithoutHarm) {
     EXPECT_EQ(0, r.m_mesh_queue->m_count);
     const camera far = at(vec3(500, 5, 5));
     t->draw(&r, &far);
+    EXPECT_EQ(0, pool.m_impostor_count);
+    EXPECT_EQ(0, r.count("draw_impostor"));
+    EXPECT_EQ(0, r.count("draw_mesh"));
+    pool.create_impostors(&r, k_impostor_directions);
     EXPECT_EQ(k_impostor_directions, pool.m_impostor_count);
     EXPECT_EQ(0, r.count("draw_mesh"));
-    EXPECT_EQ("draw_impostor", r.calls.back());
-    for (const mesh_vertex& c : t->m_corners) EXPECT_EQ(vec3(5, 5, 5), c.position);
     // The picture cameras stay away from the (empty) model's centre.
     for (const recording_renderer::view& v : r.cameras) EXPECT_NE(v.position, v.target);
 }

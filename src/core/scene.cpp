@@ -1,0 +1,165 @@
+#include "core/scene.h"
+
+#include "core/app.h"
+#include "image/image_loader.h"
+#include "math/frustum.h"
+#include "particles/particle_system.h"
+#include "platform/camera.h"
+#include "render/renderer.h"
+#include "render/texture.h"
+#include "sky/sky_dome.h"
+#include "vegetation/md3_loader.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/model_instance.h"
+#include "vegetation/tree_pool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+camera* g_camera = nullptr;
+sky_dome* g_sky = nullptr;
+model_instance** g_trees = nullptr;
+frustum* g_frustum = nullptr;
+particle_system* g_particles_a = nullptr;
+particle_system* g_particles_b = nullptr;
+texture* g_grass_texture = nullptr;
+tree_pool* g_tree_pool = nullptr;
+model_instance* g_oak_model = nullptr;
+float g_angle = -1.0f;
+char g_status_line[100];
+
+// Lifts a model so that the lowest point of its bounding box rests on z = 0.
+// A model that never loaded has no box (its bounds keep their start values)
+// and is simply put on the ground.
+static void stand_on_ground(model_instance* m) {
+    const float lift = m->m_mesh_count > 0 ? -m->m_min.z : 0.0f;
+    m->set_position(vec3(m->m_position.x, m->m_position.y, lift));
+}
+
+// A whole number from -500 to 499 drawn from the C library's generator.
+static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
+
+void setup_scene(app*) {
+    g_camera = new camera();
+    g_sky = new sky_dome(60.0f, 5, 5);
+    g_trees = new model_instance*[k_tree_count]();
+    g_frustum = new frustum();
+    // The blade patches draw from rand() before any tree is placed.
+    g_particles_a = new particle_system(500, 2, 5.0f, 5.0f);
+    g_particles_b = new particle_system(100, 2, 5.0f, 5.0f);
+    g_grass_texture = new texture();
+    g_tree_pool = new tree_pool();
+
+    g_camera->place(8, -1, k_eye_height, 0, -1, k_eye_height, 0, 0, 1);
+    g_camera->set_speed(15.0f);
+
+    load_image("textures/grass.jpg", g_grass_texture);
+    g_grass_texture->upload();
+
+    g_oak_model = new model_instance();
+    load_md3("models/mapobjects/oak/", "oak3.md3", g_oak_model);
+    stand_on_ground(g_oak_model);
+    g_tree_pool->m_model = g_oak_model;
+
+    for (int i = 0; i < k_tree_count; ++i) {
+        const float p = random_ground_coordinate();
+        const float q = random_ground_coordinate();
+        model_instance* tree = g_tree_pool->acquire(q, p, static_cast<float>(i), 0, 0);
+        g_trees[i] = tree;
+        stand_on_ground(tree);
+    }
+
+    g_sky->set_sun(color(1, 1, 1, 1), 1.0f, 20.0f, 0.0f, 60.0f);
+    g_sky->compute_colors();
+    g_sky->compute_lighting();
+
+    g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.1f);
+    g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.2f);
+}
+
+void update_scene(app* a) {
+    g_angle += 0.1f;
+    if (g_angle > 360.0f || g_angle < 0.0f) g_angle = 0.0f;
+
+    // The triangles counted are those the previous frame submitted.
+    const vec3 p = g_camera->get_position();
+    std::snprintf(g_status_line, sizeof g_status_line, "fps: %f, triangles: %d, pos: %f, %f, %f", a->get_fps(),
+                  g_renderer->m_triangles, p.x, p.y, k_eye_height);
+    a->set_caption(g_status_line);
+    g_renderer->m_triangles = 0;
+
+    a->handle_input(g_camera);
+    const vec3 moved = g_camera->m_position;
+    g_camera->move_to(vec3(moved.x, moved.y, k_eye_height));
+
+    g_renderer->set_camera(g_camera);
+    g_frustum->extract(g_renderer);
+
+    const vec3 c = g_oak_model->m_position;
+    if (g_frustum->sphere_visible(c.x, c.y, c.z, g_oak_model->m_radius) != 0.0f) g_oak_model->update(g_angle);
+}
+
+void render_scene(app*) {
+    g_renderer->clear_buffers();
+    // The sky moves with the viewer: drawn with the camera's orientation only.
+    g_renderer->set_camera_rotation(g_camera);
+    g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+    g_renderer->set_camera(g_camera);
+
+    for (int i = 0; i < k_tree_count; ++i) {
+        model_instance* t = g_trees[i];
+        const vec3& c = t->m_position;
+        if (g_frustum->sphere_visible(c.x, c.y, c.z, t->m_radius) != 0.0f) {
+            t->update(g_angle);
+            t->draw(g_renderer, g_camera);
+        }
+    }
+    g_renderer->draw_queued_meshes(g_camera);
+}
+
+void cleanup_scene() {
+    delete g_camera;
+    g_camera = nullptr;
+    delete g_sky;
+    g_sky = nullptr;
+
+    // The trees are released with their array, so that a leak check of the
+    // whole program shows only what the libraries keep. Pool copies own
+    // only their mesh objects and placed vertices.
+    if (g_trees) {
+        std::set<model_instance*> unique(g_trees, g_trees + k_tree_count);
+        for (model_instance* t : unique) delete t;
+    }
+    delete[] g_trees;
+    g_trees = nullptr;
+
+    // Skins are shared by every copy of the model and owned by no mesh.
+    std::set<texture*> skins;
+    if (g_oak_model)
+        for (int i = 0; i < g_oak_model->m_mesh_count; ++i)
+            if (g_oak_model->m_meshes[i]->m_skin) skins.insert(g_oak_model->m_meshes[i]->m_skin);
+    delete g_oak_model;
+    g_oak_model = nullptr;
+    for (texture* t : skins) delete t;
+
+    delete g_renderer;
+    g_renderer = nullptr;
+    if (g_app) g_app->set_renderer(nullptr);
+    delete g_particles_a;
+    g_particles_a = nullptr;
+    delete g_particles_b;
+    g_particles_b = nullptr;
+
+    if (g_tree_pool) {
+        for (int i = 0; i < g_tree_pool->m_impostor_count; ++i)
+            if (g_tree_pool->m_impostors) delete g_tree_pool->m_impostors[i];
+    }
+    delete g_tree_pool;
+    g_tree_pool = nullptr;
+
+    delete g_frustum;
+    g_frustum = nullptr;
+    delete g_grass_texture;
+    g_grass_texture = nullptr;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+class app;
+class camera;
+class frustum;
+class model_instance;
+class particle_system;
+class sky_dome;
+class texture;
+class tree_pool;
+
+// The world: built once by setup_scene, advanced and drawn every frame,
+// torn down by cleanup_scene. Each object lives from setup_scene to
+// cleanup_scene; only the frame loop's thread touches them.
+void setup_scene(app* a);
+void update_scene(app* a);
+void render_scene(app* a);
+void cleanup_scene();
+
+constexpr int k_tree_count = 5000;
+constexpr float k_eye_height = 1.75f;
+
+extern camera* g_camera;
+extern sky_dome* g_sky;
+extern model_instance** g_trees;  // k_tree_count entries
+extern frustum* g_frustum;
+extern particle_system* g_particles_a;
+extern particle_system* g_particles_b;
+extern texture* g_grass_texture;
+extern tree_pool* g_tree_pool;
+extern model_instance* g_oak_model;  // the prototype of every tree; never drawn
+extern float g_angle;
+extern char g_status_line[100];

@@ -1,0 +1,129 @@
+// The world through the library: set up twice in the same process, with a
+// real OpenGL renderer, in a copy of the generated assets.
+#include "core/app.h"
+#include "core/scene.h"
+#include "platform/camera.h"
+#include "render/gl_renderer.h"
+#include "test_support.h"
+#include "vegetation/model_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+
+// An application without a window: a still clock, no input but what the
+// test scripts, captions kept.
+class still_app : public app {
+public:
+    bool init() override { return true; }
+    void set_caption(const char* text) override { m_captions.push_back(text); }
+    void swap_buffers() override {}
+    void handle_input(camera* c) override {
+        if (m_lift != 0) c->move_to(c->m_position + vec3(0, 0, m_lift));
+    }
+    void poll_events() override {}
+    float get_time() override { return 0; }
+
+    std::vector<std::string> m_captions;
+    float m_lift = 0;
+};
+
+class Scene : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(open_gl_window(&why)) << why;
+        for (const char* sub : {"models", "textures"})
+            std::filesystem::copy(std::string(FOREST_BINARY_DIR) + "/data/" + sub, sub,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::skip_existing);
+        build();
+    }
+    void TearDown() override { cleanup_scene(); }
+
+    // The program never seeds rand(); seed 1 is that same sequence.
+    void build() {
+        std::srand(1);
+        g_angle = -1.0f;
+        g_renderer = new gl_renderer();
+        g_renderer->init(800, 450, false, true, 32, 8, 0);
+        setup_scene(&m_app);
+    }
+
+    still_app m_app;
+};
+
+std::vector<vec3> tree_positions() {
+    std::vector<vec3> p;
+    for (int i = 0; i < k_tree_count; ++i) p.push_back(g_trees[i]->m_position);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Scene, TreesStandOnTheGroundAtTheSamePlacesOnEveryRun) {
+    ASSERT_GT(g_oak_model->m_mesh_count, 0) << read_log();
+    EXPECT_EQ(0, count_log_errors()) << read_log();
+    for (int i = 0; i < k_tree_count; ++i) {
+        const model_instance* t = g_trees[i];
+        ASSERT_NE(nullptr, t);
+        EXPECT_GE(t->m_position.x, -500.0f);
+        EXPECT_LE(t->m_position.x, 499.0f);
+        EXPECT_GE(t->m_position.y, -500.0f);
+        EXPECT_LE(t->m_position.y, 499.0f);
+        EXPECT_EQ(t->m_position.x, float(int(t->m_position.x))) << "whole-number positions";
+        EXPECT_NEAR(0.0f, t->m_position.z + t->m_min.z, 1e-5f) << "tree " << i << " must rest on z = 0";
+    }
+    EXPECT_NEAR(0.0f, g_oak_model->m_position.z + g_oak_model->m_min.z, 1e-5f);
+
+    // The blade patches take the first 3600 numbers; then each tree draws y, then x.
+    std::srand(1);
+    for (int i = 0; i < 3600; ++i) std::rand();
+    const float y0 = float(std::rand() % 1000 - 500);
+    const float x0 = float(std::rand() % 1000 - 500);
+    EXPECT_EQ(x0, g_trees[0]->m_position.x);
+    EXPECT_EQ(y0, g_trees[0]->m_position.y);
+
+    const std::vector<vec3> first = tree_positions();
+    cleanup_scene();
+    build();
+    EXPECT_EQ(first, tree_positions());
+}
+
+TEST_F(Scene, FirstUpdateShowsTheStartAndPinsTheEyeHeight) {
+    m_app.m_lift = 3.0f;  // input that would lift the camera
+    update_scene(&m_app);
+    ASSERT_EQ(1u, m_app.m_captions.size());
+    EXPECT_EQ("fps: 1.000000, triangles: 0, pos: 8.000000, -1.000000, 1.750000", m_app.m_captions[0]);
+    EXPECT_EQ(0.0f, g_angle);
+    EXPECT_FLOAT_EQ(1.75f, g_camera->m_position.z);
+    EXPECT_FLOAT_EQ(1.75f, g_camera->m_target.z) << "the target moves back by the same amount";
+
+    render_scene(&m_app);
+    const int drawn = g_renderer->m_triangles;
+    EXPECT_GT(drawn, 1739) << "sky and trees";
+    update_scene(&m_app);
+    EXPECT_NE(std::string::npos, m_app.m_captions[1].find("triangles: " + std::to_string(drawn) + ","))
+        << "the status line shows the previous frame's count";
+    EXPECT_EQ(0, g_renderer->m_triangles) << "and the counter starts again";
+}
+
+TEST_F(Scene, AngleGrowsByATenthAndWrapsAfter360) {
+    m_app.m_lift = 0;
+    int wraps = 0;
+    float previous = -1;
+    for (int frame = 0; frame < 3700; ++frame) {
+        update_scene(&m_app);
+        if (g_angle < previous) ++wraps;
+        ASSERT_GE(g_angle, 0.0f);
+        ASSERT_LE(g_angle, 360.0f);
+        previous = g_angle;
+    }
+    EXPECT_EQ(1, wraps);
+}

@@ -1,0 +1,62 @@
+#include "forest_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace test_support;
+
+forest_process::forest_process(const std::string& working_dir, std::vector<std::string> environment,
+                               const std::string& binary) {
+    const std::string here = std::filesystem::current_path().string();
+    static int runs = 0;
+    ++runs;
+    m_out = here + "/forest-" + std::to_string(runs) + ".out";
+    m_err = here + "/forest-" + std::to_string(runs) + ".err";
+    m_pid = spawn_process({binary}, working_dir, environment, m_out, m_err);
+}
+
+forest_process::~forest_process() {
+    if (!m_exited) kill_process(m_pid);
+}
+
+bool forest_process::wait_for_window(double timeout) {
+    const bool found = wait_until(timeout, [&] {
+        m_window = find_window_by_title_prefix("fps: ");
+        return m_window != 0;
+    });
+    return found;
+}
+
+std::string forest_process::title() const { return window_title(m_window); }
+
+bool forest_process::xdotool(const std::string& arguments) const { return run_shell("xdotool " + arguments) == 0; }
+
+bool forest_process::wait_exit(double timeout, int* status) {
+    if (m_exited) return false;
+    m_exited = wait_for_exit(m_pid, timeout, status);
+    return m_exited;
+}
+
+std::string make_directory(const std::string& name) {
+    const std::filesystem::path p = std::filesystem::current_path() / name;
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+std::string build_data_directory() { return std::string(FOREST_BINARY_DIR) + "/data"; }
+
+std::string copy_assets(const std::string& name) {
+    const std::string dir = make_directory(name);
+    for (const char* sub : {"models", "textures"})
+        std::filesystem::copy(build_data_directory() + "/" + sub, dir + "/" + sub,
+                              std::filesystem::copy_options::recursive);
+    return dir;
+}
+
+bool parse_position(const std::string& caption, float* x, float* y, float* z) {
+    const size_t at = caption.find("pos: ");
+    return at != std::string::npos && std::sscanf(caption.c_str() + at, "pos: %f, %f, %f", x, y, z) == 3;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The real forest binary, started as a person would start it, under the X
+// display of the test run, and driven with xdotool.
+#include "test_support.h"
+
+#include <string>
+#include <vector>
+
+class forest_process {
+public:
+    // Starts binary (build/forest by default) in working_dir.
+    explicit forest_process(const std::string& working_dir, std::vector<std::string> environment = {},
+                            const std::string& binary = test_support::forest_binary());
+    ~forest_process();
+
+    // Waits for the window (its title starts with "fps: "); false on timeout.
+    bool wait_for_window(double timeout = 30);
+    std::string title() const;
+    // xdotool with the given arguments (key, keydown, mousemove_relative, ...).
+    bool xdotool(const std::string& arguments) const;
+    // Waits for the exit; true with its status when it ended normally in time.
+    bool wait_exit(double timeout, int* status);
+
+    std::string stdout_text() const { return test_support::read_file(m_out); }
+    std::string stderr_text() const { return test_support::read_file(m_err); }
+    unsigned long window() const { return m_window; }
+    int pid() const { return m_pid; }
+
+private:
+    int m_pid = -1;
+    bool m_exited = false;
+    unsigned long m_window = 0;
+    std::string m_out, m_err;
+};
+
+// A fresh empty directory under the test's working directory.
+std::string make_directory(const std::string& name);
+// The generated assets of the build (build/data).
+std::string build_data_directory();
+// A fresh directory holding a copy of the generated assets.
+std::string copy_assets(const std::string& name);
+// The status line's position, parsed from a caption; false when it does not parse.
+bool parse_position(const std::string& caption, float* x, float* y, float* z);

@@ -1,0 +1,284 @@
+// The whole program as a person uses it: started in the folder of the
+// generated assets, driven with xdotool, watched through its window title,
+// its pixels and its log.
+#include "forest_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace test_support;
+
+namespace {
+
+void require_display() {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The forest program that records its captions, started in a copy of the
+// assets with the pointer resting at the window centre (so the first frame
+// does not turn the view).
+class World : public testing::Test {
+protected:
+    void start(const std::string& dir) {
+        m_dir = dir;
+        ASSERT_EQ(0, run_shell("xdotool mousemove 400 225"));
+        m_forest = std::make_unique<forest_process>(m_dir, std::vector<std::string>{}, FOREST_RECORDING_BINARY);
+        ASSERT_TRUE(m_forest->wait_for_window()) << m_forest->stderr_text();
+    }
+    void TearDown() override {
+        if (m_forest && !HasFatalFailure()) {
+            int status = -1;
+            m_forest->xdotool("key Escape");
+            EXPECT_TRUE(m_forest->wait_exit(2.0, &status)) << "no exit within two seconds of Escape";
+            EXPECT_EQ(0, status);
+        }
+    }
+
+    std::vector<std::string> captions() const { return read_lines(m_dir + "/captions.txt"); }
+    std::string last_caption() const {
+        const auto c = captions();
+        return c.empty() ? "" : c.back();
+    }
+    // Waits until n more frames have been drawn.
+    bool wait_frames(size_t n) {
+        const size_t target = captions().size() + n;
+        return wait_until(30, [&] { return captions().size() >= target; });
+    }
+    void position(float* x, float* y, float* z) {
+        ASSERT_TRUE(parse_position(last_caption(), x, y, z)) << last_caption();
+    }
+    // Holds a key for about a second; returns the seconds it was held.
+    double hold(const char* key) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_forest->xdotool(std::string("keydown ") + key);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        m_forest->xdotool(std::string("keyup ") + key);
+        const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        wait_frames(3);
+        return held;
+    }
+    void screenshot(int* w, int* h, std::vector<uint8_t>* rgb) {
+        ASSERT_TRUE(grab_window_rgb(m_forest->window(), w, h, rgb));
+        ASSERT_EQ(800, *w);
+        ASSERT_EQ(450, *h);
+    }
+
+    std::string m_dir;
+    std::unique_ptr<forest_process> m_forest;
+};
+
+// The sky is drawn in shades of r = g < b; nothing else in the scene is.
+bool is_sky(const uint8_t* p) { return std::abs(p[0] - p[1]) <= 4 && p[2] > p[0] + 10 && p[2] > 150; }
+
+// The clear colour (8, 26, 1) is what shows where nothing is drawn.
+bool is_background(const uint8_t* p) { return std::abs(p[0] - 8) + std::abs(p[1] - 26) + std::abs(p[2] - 1) < 12; }
+
+struct view_facts {
+    double sky_in_top_rows;      // share of the top 20 rows that shows sky
+    int columns_with_sky_range;  // columns showing sky 60 or more rows apart above the horizon
+    int columns_paler_below;     // ... of which the lower sky pixel is the paler one
+    double lower_half_covered;   // share of the lower half where something was drawn
+};
+
+view_facts measure(int w, int h, const std::vector<uint8_t>& rgb) {
+    view_facts f{};
+    auto at = [&](int x, int y) { return &rgb[(size_t(y) * w + x) * 3]; };
+    int top = 0, covered = 0;
+    for (int x = 0; x < w; ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < h / 2; ++y) {
+            if (!is_sky(at(x, y))) continue;
+            if (y < 20) ++top;
+            if (first < 0) first = y;
+            last = y;
+        }
+        if (first >= 0 && last - first >= 60) {
+            ++f.columns_with_sky_range;
+            if (at(x, last)[0] > at(x, first)[0] + 10) ++f.columns_paler_below;
+        }
+        for (int y = h / 2; y < h; ++y)
+            if (!is_background(at(x, y))) ++covered;
+    }
+    f.sky_in_top_rows = double(top) / (20 * w);
+    f.lower_half_covered = double(covered) / (h / 2 * w);
+    return f;
+}
+
+}  // namespace
+
+TEST_F(World, FirstCaptionIsTheStartingStatusLine) {
+    require_display();
+    start(copy_assets("first"));
+    ASSERT_TRUE(wait_frames(2));
+    EXPECT_EQ("fps: 1.000000, triangles: 0, pos: 8.000000, -1.000000, 1.750000", captions().at(0));
+    // Every later caption follows the same format, and the window shows the latest.
+    float x, y, z;
+    for (const std::string& c : captions()) {
+        EXPECT_EQ(0u, c.rfind("fps: ", 0)) << c;
+        EXPECT_NE(std::string::npos, c.find(", triangles: ")) << c;
+        EXPECT_TRUE(parse_position(c, &x, &y, &z)) << c;
+    }
+    EXPECT_EQ(0u, m_forest->title().rfind("fps: ", 0));
+    EXPECT_NE(std::string::npos, m_forest->title().find(", pos: 8.000000, -1.000000, 1.750000"));
+}
+
+TEST_F(World, KeysWalkAndStrafeAtEyeHeightAndTheMouseTurnsTheView) {
+    require_display();
+    start(copy_assets("walk"));
+    ASSERT_TRUE(wait_frames(3));
+    float x0, y0, z0;
+    position(&x0, &y0, &z0);
+    ASSERT_FLOAT_EQ(8.0f, x0);
+    ASSERT_FLOAT_EQ(-1.0f, y0);
+
+    // W walks along the view, which starts towards -x, at 15 units a second.
+    const double held_w = hold("w");
+    float x1, y1, z1;
+    position(&x1, &y1, &z1);
+    EXPECT_NEAR(15.0 * held_w, x0 - x1, 15.0 * held_w * 0.4) << last_caption();
+    EXPECT_FLOAT_EQ(y0, y1);
+    EXPECT_FLOAT_EQ(1.75f, z1);
+
+    // D steps to the right-hand side: +y while looking along -x.
+    const double held_d = hold("d");
+    float x2, y2, z2;
+    position(&x2, &y2, &z2);
+    EXPECT_FLOAT_EQ(x1, x2);
+    EXPECT_NEAR(15.0 * held_d, y2 - y1, 15.0 * held_d * 0.4) << last_caption();
+    EXPECT_FLOAT_EQ(1.75f, z2);
+
+    // The mouse turns the view without moving the eye; walking then changes y too.
+    int w, h;
+    std::vector<uint8_t> before, after;
+    screenshot(&w, &h, &before);
+    ASSERT_TRUE(m_forest->xdotool("mousemove_relative -- 300 0"));
+    ASSERT_TRUE(wait_frames(3));
+    float x3, y3, z3;
+    position(&x3, &y3, &z3);
+    EXPECT_FLOAT_EQ(x2, x3);
+    EXPECT_FLOAT_EQ(y2, y3);
+    screenshot(&w, &h, &after);
+    EXPECT_NE(before, after);
+    hold("w");
+    float x4, y4, z4;
+    position(&x4, &y4, &z4);
+    EXPECT_GT(std::fabs(y4 - y3), 1.0f) << "after turning, W no longer walks along x only: " << last_caption();
+    EXPECT_FLOAT_EQ(1.75f, z4);
+}
+
+TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
+    require_display();
+    start(copy_assets("look"));
+    ASSERT_TRUE(wait_until(30, [&] { return captions().size() > 5; }));
+    int w, h;
+    std::vector<uint8_t> ahead, behind;
+    screenshot(&w, &h, &ahead);
+    const view_facts s = measure(w, h, ahead);
+    EXPECT_GT(s.sky_in_top_rows, 0.1) << "sky blue should show at the top between the crowns";
+    EXPECT_GE(s.columns_with_sky_range, 20);
+    EXPECT_EQ(s.columns_with_sky_range, s.columns_paler_below) << "the sky should grow paler towards the horizon";
+    EXPECT_GT(s.lower_half_covered, 0.1) << "trees should cover a clear share of the lower half";
+    if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-ahead.ppm", w, h, ahead);
+
+    // Half a turn: 4 x 393 pixels at 0.002 radians a pixel.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(m_forest->xdotool("mousemove_relative -- 393 0"));
+        ASSERT_TRUE(wait_frames(2));
+    }
+    screenshot(&w, &h, &behind);
+    EXPECT_NE(ahead, behind);
+    const view_facts b = measure(w, h, behind);
+    // Now facing the sun (azimuth 0, 20 degrees up): its glow whitens the top, so
+    // the sky need not pale towards the horizon here.
+    EXPECT_GT(b.sky_in_top_rows, 0.1);
+    EXPECT_GT(b.lower_half_covered, 0.1);
+    if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-behind.ppm", w, h, behind);
+}
+
+TEST_F(World, LogRecordsTheStartInOrderWithoutErrors) {
+    require_display();
+    start(copy_assets("log"));
+    // Far trees are in view from the start, so the impostor pictures get made.
+    ASSERT_TRUE(wait_frames(3));
+    const std::vector<std::string> lines = read_lines(m_dir + "/log.txt");
+    const std::vector<std::string> in_order = {
+        "<-> NEW SESSION",
+        "<-> app_renderer() succesfully executed",
+        "<-> Set 800x450 at ",
+        "<-> loading textures/grass.jpg in load_jpg()",
+        "<-> textures/grass.jpg loaded successfully",
+        "<-> texture (width ",
+        "<-> loading model models/mapobjects/oak//oak3.md3 in load_md3()",
+        "<->   2 meshes found",
+        "<->   mesh 0",
+        "<->   mesh 1",
+        "<-> loaded models/mapobjects/oak//oak3.md3 correctly.",
+        "<-> impostor rendered to texture: ",
+    };
+    size_t at = 0;
+    for (const std::string& expected : in_order) {
+        while (at < lines.size() && lines[at].rfind(expected, 0) != 0) ++at;
+        ASSERT_LT(at, lines.size()) << "missing, or out of order: " << expected << "\n" << read_file(m_dir + "/log.txt");
+    }
+    const auto impostors = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("<-> impostor rendered to texture: ", 0) == 0;
+    });
+    EXPECT_EQ(64, impostors);
+    EXPECT_EQ(0, std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("<!>", 0) == 0; }))
+        << read_file(m_dir + "/log.txt");
+    EXPECT_EQ("", m_forest->stdout_text()) << "no error may be echoed";
+}
+
+TEST_F(World, ClosingTheWindowEndsTheProgramWithStatusZero) {
+    require_display();
+    start(copy_assets("close"));
+    ASSERT_TRUE(wait_frames(2));
+    ASSERT_TRUE(send_close_request(m_forest->window()));
+    int status = -1;
+    ASSERT_TRUE(m_forest->wait_exit(2.0, &status)) << "no exit within two seconds of the close request";
+    EXPECT_EQ(0, status);
+    m_forest.reset();
+}
+
+TEST_F(World, WithoutAssetsItLogsTheLoadersErrorsAndShowsTheSky) {
+    require_display();
+    start(make_directory("empty"));
+    ASSERT_TRUE(wait_frames(3));
+    const std::string log = read_file(m_dir + "/log.txt");
+    EXPECT_NE(std::string::npos, log.find("<!> textures/grass.jpg does not exist.")) << log;
+    EXPECT_NE(std::string::npos, log.find("<!> Unable to open model models/mapobjects/oak//oak3.md3 in load_md3()"))
+        << log;
+    int w, h;
+    std::vector<uint8_t> rgb;
+    screenshot(&w, &h, &rgb);
+    const view_facts f = measure(w, h, rgb);
+    EXPECT_GT(f.sky_in_top_rows, 0.99) << "nothing but sky at the top";
+    EXPECT_EQ(0.0, f.lower_half_covered) << "no trees without a model";
+    // The sky strip alone: its 1739 indices.
+    EXPECT_NE(std::string::npos, last_caption().find("triangles: 1739,")) << last_caption();
+}
+
+TEST_F(World, RunsWithoutALogWhenTheLogCannotBeWritten) {
+    require_display();
+    const std::string dir = copy_assets("nolog");
+    // A directory in the place of log.txt cannot be opened for writing, even by root.
+    ASSERT_EQ(0, mkdir((dir + "/log.txt").c_str(), 0755));
+    start(dir);
+    ASSERT_TRUE(wait_frames(3));
+    EXPECT_EQ("", m_forest->stdout_text());
+}
