@@ -100,6 +100,24 @@ void update_scene(app* a) {
     if (g_frustum->sphere_visible(c.x, c.y, c.z, g_oak_model->m_radius) != 0.0f) g_oak_model->update(g_angle);
 }
 
+int find_visible_trees(int* visible) {
+    // How far ahead the position and radius of a tree are fetched: the trees
+    // lie side by side in memory, but their addresses come from g_trees.
+    constexpr int k_ahead = 32;
+    int count = 0;
+    for (int i = 0; i < k_tree_count; ++i) {
+        if (i + k_ahead < k_tree_count) {
+            const model_instance* next = g_trees[i + k_ahead];
+            __builtin_prefetch(&next->m_position);
+            __builtin_prefetch(&next->m_radius);
+        }
+        const model_instance* t = g_trees[i];
+        const vec3& c = t->m_position;
+        if (g_frustum->sphere_visible(c.x, c.y, c.z, t->m_radius) != 0.0f) visible[count++] = i;
+    }
+    return count;
+}
+
 void render_scene(app*) {
     g_renderer->clear_buffers();
     // The sky moves with the viewer: drawn with the camera's orientation only.
@@ -107,13 +125,15 @@ void render_scene(app*) {
     g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
     g_renderer->set_camera(g_camera);
 
-    for (int i = 0; i < k_tree_count; ++i) {
-        model_instance* t = g_trees[i];
-        const vec3& c = t->m_position;
-        if (g_frustum->sphere_visible(c.x, c.y, c.z, t->m_radius) != 0.0f) {
-            t->update(g_angle);
-            t->draw(g_renderer, g_camera);
-        }
+    // The sphere test has no side effects, so testing every tree first and
+    // then updating and drawing the visible ones in index order is the same
+    // as doing both tree by tree, and keeps the test's loop tight.
+    static int visible[k_tree_count];
+    const int count = find_visible_trees(visible);
+    for (int k = 0; k < count; ++k) {
+        model_instance* t = g_trees[visible[k]];
+        t->update(g_angle);
+        t->draw(g_renderer, g_camera);
     }
     g_renderer->draw_queued_meshes(g_camera);
 }

@@ -16,6 +16,10 @@ void setup_scene(app* a);
 void update_scene(app* a);
 void render_scene(app* a);
 void cleanup_scene();
+// The culling of render_scene: writes the indices of the trees whose bounding
+// sphere meets g_frustum into visible (room for k_tree_count), in increasing
+// order, and returns how many there are.
+int find_visible_trees(int* visible);
 
 constexpr int k_tree_count = 5000;
 constexpr float k_eye_height = 1.75f;

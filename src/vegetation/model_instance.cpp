@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
+#include "vegetation/cell_storage.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/tree_pool.h"
 
@@ -12,6 +13,23 @@
 
 static const float k_bound = 99999.9f;
 static const float k_pi = 3.14159265f;
+
+static cell_storage& instance_storage() {
+    static cell_storage storage(sizeof(model_instance), 1024);
+    return storage;
+}
+
+void* model_instance::operator new(std::size_t size) {
+    void* p = size == sizeof(model_instance) ? instance_storage().allocate() : nullptr;
+    return p ? p : ::operator new(size);
+}
+
+void model_instance::operator delete(void* p, std::size_t) {
+    if (instance_storage().owns(p))
+        instance_storage().release(p);
+    else
+        ::operator delete(p);
+}
 
 model_instance::model_instance()
     : m_mesh_offsets(nullptr),

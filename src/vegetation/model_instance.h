@@ -2,6 +2,8 @@
 #include "math/vec3.h"
 #include "render/vertex.h"
 
+#include <cstddef>
+
 class camera;
 class md3_mesh;
 class renderer;
@@ -16,6 +18,12 @@ public:
     virtual ~model_instance();
     model_instance(const model_instance&) = delete;
     model_instance& operator=(const model_instance&) = delete;
+
+    // Instances come from shared blocks, side by side in the order they are
+    // made, so that the per-frame culling over 5000 trees reads memory in
+    // order (see cell_storage).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     // Near (or without a pool): queues the meshes that have placed vertices;
     // far (60 units or more): draws the impostor, when there is a picture.
