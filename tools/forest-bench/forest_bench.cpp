@@ -1,5 +1,7 @@
 // forest-bench: flies the real scene along a fixed path and measures it.
-// See --help for the options and README.md for what each figure means.
+// Every flight runs in a fresh process (this program started again with
+// --one-run), so that start-up time and peak memory belong to that flight
+// alone. See --help for the options and README.md for what each figure means.
 #include "flight.h"
 #include "png_writer.h"
 
@@ -17,6 +19,10 @@
 
 #include <GL/gl.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -29,7 +35,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,8 +43,9 @@ const char* const k_usage =
     "usage: forest-bench [options]\n"
     "\n"
     "Flies the forest scene along a fixed path (a full turn on the spot, a walk of\n"
-    "300 units, an approach to within 3 units of a tree) with a fixed time step,\n"
-    "and measures each frame. Runs in the folder of the generated assets.\n"
+    "300 units, an approach to within 3 units of a tree) with a fixed time step of\n"
+    "0.1 s per frame, and measures each frame. Every flight runs in a fresh process\n"
+    "with its own window. Reads the generated assets (see --data).\n"
     "\n"
     "options:\n"
     "  --mode M          impostors, meshes, floor or all (default all):\n"
@@ -47,15 +53,20 @@ const char* const k_usage =
     "                      meshes     every visible tree drawn with its full meshes\n"
     "                      floor      clear, sky and swap only: the least a frame costs\n"
     "  --frames N        stop each flight after N frames (default: the whole flight, 420)\n"
-    "  --runs N          repeat each mode's flight N times and report the median run (default 1)\n"
+    "  --runs N          fly each mode N times; every figure is the median of the runs\n"
+    "                    (default 1)\n"
     "  --json FILE       also write all figures as one JSON object to FILE\n"
     "  --screenshot FILE.png\n"
-    "                    save a frame of the first impostors flight as PNG\n"
+    "                    save one frame of the first impostors flight as PNG\n"
     "  --screenshot-frame N\n"
-    "                    which frame to save (default 200, on the walk)\n"
+    "                    which frame to save, counted from 0 (default 200, on the walk)\n"
     "  --data DIR        folder with the assets (default: data/ beside this program)\n"
-    "  --quiet           no progress lines\n"
-    "  --help            this text\n";
+    "  --quiet           no progress lines on standard error\n"
+    "  --help            this text\n"
+    "\n"
+    "internal (used by forest-bench itself to run one flight in a child process):\n"
+    "  --one-run M       fly mode M once in this process\n"
+    "  --result FILE     where --one-run writes its per-frame figures\n";
 
 using clock_type = std::chrono::steady_clock;
 
@@ -69,7 +80,8 @@ double thread_cpu_seconds() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// Seconds since this process started, from the kernel's record of its start.
+// Seconds since this process started (exec of forest-bench), from the
+// kernel's record of its start; the kernel counts in clock ticks (10 ms).
 double seconds_since_process_start() {
     std::ifstream stat("/proc/self/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -80,19 +92,23 @@ double seconds_since_process_start() {
     unsigned long long start_ticks = 0;
     for (int i = 3; i <= 22 && fields >> field; ++i)
         if (i == 22) start_ticks = std::stoull(field);
-    std::ifstream uptime_file("/proc/uptime");
-    double uptime = 0;
-    uptime_file >> uptime;
-    return uptime - double(start_ticks) / sysconf(_SC_CLK_TCK);
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9 - double(start_ticks) / sysconf(_SC_CLK_TCK);
 }
 
-long status_kib(const char* key) {
+double status_mib(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const size_t n = std::strlen(key);
     while (std::getline(status, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
+        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1) / 1024.0;
     return 0;
+}
+
+double heap_in_use_mib() {
+    const struct mallinfo2 m = mallinfo2();
+    return (double(m.uordblks) + double(m.hblkhd)) / (1024.0 * 1024.0);
 }
 
 double median(std::vector<double> v) {
@@ -102,35 +118,13 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+// Nearest-rank percentile.
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5));
     return v[i];
 }
-
-// The application with scripted input and a clock that advances by a fixed
-// step per frame.
-class bench_app : public sdl_app {
-public:
-    float get_time() override { return m_clock; }
-    void handle_input(camera* c) override { m_flight.steer(m_frame, c, m_delta_time * c->m_speed); }
-
-    float m_clock = 0;
-    int m_frame = 0;
-    flight m_flight;
-};
-
-struct run_result {
-    std::vector<double> frame_ms, update_us, cull_us;
-    std::vector<double> triangles, visible, near_trees, far_trees;
-    double first_turn_worst_ms = 0;
-    double first_frame_s = -1;
-    long rss_after_turn_kib = 0;
-    double placed_vertex_mib = 0;
-    double texture_mib = 0;
-    double closest_approach = 0;
-};
 
 struct options {
     std::vector<std::string> modes{"impostors", "meshes", "floor"};
@@ -139,9 +133,32 @@ struct options {
     std::string json, screenshot, data;
     int screenshot_frame = 200;
     bool quiet = false;
+    std::string one_run, result;
 };
 
-double texture_bytes() {
+// ---------------------------------------------------------------------------
+// One flight, in the child process.
+
+// The application with scripted input, a clock that advances by a fixed step
+// per frame, and a timer around the window-title update.
+class bench_app : public sdl_app {
+public:
+    float get_time() override { return m_clock; }
+    void handle_input(camera* c) override { m_flight.steer(m_frame, c, m_delta_time * c->m_speed); }
+    void set_caption(const char* text) override {
+        const double t0 = thread_cpu_seconds();
+        sdl_app::set_caption(text);
+        m_caption_seconds += thread_cpu_seconds() - t0;
+    }
+
+    float m_clock = 0;
+    int m_frame = 0;
+    double m_caption_seconds = 0;
+    flight m_flight;
+};
+
+// Main-memory pixel copies that our textures keep (skins, ground, pictures).
+double texture_main_mib() {
     std::set<texture*> seen;
     double bytes = 0;
     auto add = [&](texture* t) {
@@ -152,36 +169,103 @@ double texture_bytes() {
         for (int i = 0; i < g_oak_model->m_mesh_count; ++i) add(g_oak_model->m_meshes[i]->m_skin);
     if (g_tree_pool && g_tree_pool->m_impostors)
         for (int i = 0; i < g_tree_pool->m_impostor_count; ++i) add(g_tree_pool->m_impostors[i]);
-    return bytes;
+    return bytes / (1024.0 * 1024.0);
 }
 
-double placed_vertex_bytes() {
+// What Mesa keeps for the same textures: 4 bytes a texel plus a third for
+// the smaller mipmap levels.
+double texture_gl_mib() {
+    std::set<texture*> seen;
+    double bytes = 0;
+    auto add = [&](texture* t) {
+        if (t && seen.insert(t).second && t->m_id) bytes += double(t->m_width) * t->m_height * 4 * 4 / 3;
+    };
+    add(g_grass_texture);
+    if (g_oak_model)
+        for (int i = 0; i < g_oak_model->m_mesh_count; ++i) add(g_oak_model->m_meshes[i]->m_skin);
+    if (g_tree_pool && g_tree_pool->m_impostors)
+        for (int i = 0; i < g_tree_pool->m_impostor_count; ++i) add(g_tree_pool->m_impostors[i]);
+    return bytes / (1024.0 * 1024.0);
+}
+
+double placed_vertex_mib() {
     double bytes = 0;
     for (int i = 0; i < k_tree_count && g_trees; ++i)
         for (int m = 0; m < g_trees[i]->m_mesh_count; ++m)
             if (g_trees[i]->m_meshes[m]->m_placed_vertices)
                 bytes += double(g_trees[i]->m_meshes[m]->m_vertex_count) * sizeof(mesh_vertex);
-    return bytes;
+    return bytes / (1024.0 * 1024.0);
 }
 
-run_result fly(bench_app* a, const std::string& mode, const options& o, bool first_run_of_process,
-               const std::string& screenshot) {
-    run_result r;
-    // The program never seeds rand(); seeding with 1 gives that same world on every run.
-    std::srand(1);
-    g_angle = -1.0f;
-    g_pitch = 0;
-    a->m_clock = 0;
-    a->m_last_time = a->m_last_fps_time = 0;
-    a->m_frame_count = 0;
-    a->m_fps = 1;
-    a->m_flight = flight();
+// Figures of one flight: per-frame series and single values, by name.
+struct run_record {
+    std::map<std::string, std::vector<double>> series;
+    std::map<std::string, double> values;
+};
+
+bool write_record(const std::string& path, const run_record& r) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    for (const auto& [name, v] : r.values) std::fprintf(f, "value %s %.9g\n", name.c_str(), v);
+    for (const auto& [name, s] : r.series) {
+        std::fprintf(f, "series %s", name.c_str());
+        for (double x : s) std::fprintf(f, " %.9g", x);
+        std::fprintf(f, "\n");
+    }
+    return std::fclose(f) == 0;
+}
+
+bool read_record(const std::string& path, run_record* r) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, name;
+        fields >> kind >> name;
+        double x;
+        if (kind == "value" && fields >> x) r->values[name] = x;
+        if (kind == "series")
+            while (fields >> x) r->series[name].push_back(x);
+    }
+    return !r->series["frame_ms"].empty();
+}
+
+int fly_once(const options& o) {
+    const std::string& mode = o.one_run;
+    if (chdir(o.data.c_str()) != 0) {
+        std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
+        return 1;
+    }
+    bench_app* a = new bench_app();
+    g_app = a;
+    app_renderer(a);
+    if (!a->init()) {
+        std::fprintf(stderr, "forest-bench: cannot start: %s\n", a->m_init_failure.c_str());
+        return 1;
+    }
+    a->init_renderer();
+
+    run_record r;
+    r.values["rss_window_mib"] = status_mib("VmRSS:");
     g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : k_impostor_distance_squared;
     setup_scene(a);
+    r.values["rss_world_mib"] = status_mib("VmRSS:");
+    r.values["heap_world_mib"] = heap_in_use_mib();
+
+    std::vector<double>& frame_ms = r.series["frame_ms"];
+    std::vector<double>& update_us = r.series["update_us"];
+    std::vector<double>& caption_us = r.series["caption_us"];
+    std::vector<double>& cull_us = r.series["cull_us"];
+    std::vector<double>& triangles = r.series["triangles"];
+    std::vector<double>& visible_trees = r.series["visible"];
+    std::vector<double>& near_trees = r.series["near"];
+    std::vector<double>& far_trees = r.series["far"];
+    const int turn_end = std::min(o.frames, flight::k_turn_frames) - 1;
 
     for (int frame = 0; frame < o.frames; ++frame) {
         a->m_frame = frame;
         a->m_clock = (frame + 1) * flight::k_time_step;
+        a->m_caption_seconds = 0;
         const auto start = clock_type::now();
         a->update_timer();
         a->poll_events();
@@ -189,17 +273,9 @@ run_result fly(bench_app* a, const std::string& mode, const options& o, bool fir
         const double cpu0 = thread_cpu_seconds();
         update_scene(a);
         const double cpu1 = thread_cpu_seconds();
-
-        // The culling of the frame, repeated alone to time it and to count the trees.
-        int visible = 0, near_trees = 0;
-        const vec3 eye = g_camera->get_position();
-        for (int i = 0; i < k_tree_count; ++i) {
-            const vec3& p = g_trees[i]->m_position;
-            if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f) {
-                ++visible;
-                if (length_squared(p - eye) < g_impostor_distance_squared) ++near_trees;
-            }
-        }
+        // The culling of render_scene, once more alone, to time it.
+        static int visible_indices[k_tree_count];
+        const int visible = find_visible_trees(visible_indices);
         const double cpu2 = thread_cpu_seconds();
 
         if (mode == "floor") {
@@ -209,131 +285,239 @@ run_result fly(bench_app* a, const std::string& mode, const options& o, bool fir
         } else {
             render_scene(a);
         }
-        if (!screenshot.empty() && frame == o.screenshot_frame &&
-            !save_back_buffer_png(screenshot, a->m_screen_width, a->m_screen_height))
-            std::fprintf(stderr, "forest-bench: could not write %s\n", screenshot.c_str());
+        if (!o.screenshot.empty() && frame == o.screenshot_frame &&
+            !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
+            std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
         a->swap_buffers();
         glFinish();
         const double ms = seconds_since(start) * 1000;
-        if (frame == 0 && first_run_of_process) r.first_frame_s = seconds_since_process_start();
+        if (frame == 0) r.values["first_frame_ms"] = seconds_since_process_start() * 1000;
 
-        r.frame_ms.push_back(ms);
-        r.update_us.push_back((cpu1 - cpu0) * 1e6);
-        r.cull_us.push_back((cpu2 - cpu1) * 1e6);
-        r.triangles.push_back(g_renderer->m_triangles);
-        r.visible.push_back(visible);
-        r.near_trees.push_back(near_trees);
-        r.far_trees.push_back(visible - near_trees);
-        if (frame < flight::k_turn_frames) r.first_turn_worst_ms = std::max(r.first_turn_worst_ms, ms);
-        if (frame == std::min(o.frames, flight::k_turn_frames) - 1) r.rss_after_turn_kib = status_kib("VmHWM:");
+        // Counted outside the timed parts.
+        int near_count = 0;
+        const vec3 eye = g_camera->get_position();
+        for (int i = 0; i < k_tree_count; ++i) {
+            const vec3& p = g_trees[i]->m_position;
+            if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f &&
+                length_squared(p - eye) < g_impostor_distance_squared)
+                ++near_count;
+        }
+        frame_ms.push_back(ms);
+        update_us.push_back((cpu1 - cpu0) * 1e6);
+        caption_us.push_back(a->m_caption_seconds * 1e6);
+        cull_us.push_back((cpu2 - cpu1) * 1e6);
+        triangles.push_back(g_renderer->m_triangles);
+        visible_trees.push_back(visible);
+        near_trees.push_back(near_count);
+        far_trees.push_back(visible - near_count);
+        if (frame == turn_end) {
+            r.values["peak_rss_turn_mib"] = status_mib("VmHWM:");
+            r.values["rss_turn_mib"] = status_mib("VmRSS:");
+            r.values["heap_turn_mib"] = heap_in_use_mib();
+            r.values["placed_vertex_mib"] = placed_vertex_mib();
+            r.values["texture_main_mib"] = texture_main_mib();
+            r.values["texture_gl_mib"] = texture_gl_mib();
+        }
         if (!o.quiet && (frame + 1) % 60 == 0)
             std::fprintf(stderr, "  %s: frame %d of %d\n", mode.c_str(), frame + 1, o.frames);
     }
-    r.placed_vertex_mib = placed_vertex_bytes() / (1024.0 * 1024.0);
-    r.texture_mib = texture_bytes() / (1024.0 * 1024.0);
-    r.closest_approach = a->m_flight.m_closest_approach;
+    r.values["peak_rss_mib"] = status_mib("VmHWM:");
+    r.values["closest_approach"] = a->m_flight.m_closest_approach;
     cleanup_scene();
-    // cleanup_scene destroys the renderer; the next run needs a new one on the same window.
-    app_renderer(a);
-    a->init_renderer();
-    return r;
+    delete a;
+    g_app = nullptr;
+    if (!write_record(o.result, r)) {
+        std::fprintf(stderr, "forest-bench: cannot write %s\n", o.result.c_str());
+        return 1;
+    }
+    return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The parent: runs the flights and reports.
+
+bool run_child(const options& o, const std::string& mode, bool screenshot, run_record* r) {
+    char result[] = "/tmp/forest-bench-XXXXXX";
+    const int fd = mkstemp(result);
+    if (fd < 0) return false;
+    close(fd);
+    std::vector<std::string> args = {"/proc/self/exe", "--one-run", mode, "--result", result,
+                                      "--frames", std::to_string(o.frames), "--data", o.data};
+    if (o.quiet) args.push_back("--quiet");
+    if (screenshot) {
+        args.insert(args.end(), {"--screenshot", o.screenshot, "--screenshot-frame", std::to_string(o.screenshot_frame)});
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                    read_record(result, r);
+    unlink(result);
+    if (!ok) std::fprintf(stderr, "forest-bench: the %s flight failed (status %d)\n", mode.c_str(), status);
+    return ok;
+}
+
+// The figures of one flight (or, for several runs, the median of each).
 struct summary {
-    double median_ms, p95_ms, worst_ms, first_turn_worst_ms;
-    double update_us, update_us_placed, cull_us;
-    double triangles, visible, near_trees, far_trees;
-    double first_frame_ms, peak_rss_mib, placed_vertex_mib, texture_mib, closest_approach;
-    int frames;
+    std::map<std::string, double> f;
+    int frames = 0;
 };
 
-summary summarise(const run_result& r) {
-    summary s{};
-    s.frames = int(r.frame_ms.size());
-    s.median_ms = median(r.frame_ms);
-    s.p95_ms = percentile(r.frame_ms, 0.95);
-    s.worst_ms = *std::max_element(r.frame_ms.begin(), r.frame_ms.end());
-    s.first_turn_worst_ms = r.first_turn_worst_ms;
-    s.update_us = median(r.update_us);
-    // Once the trees in view have their world-space copies: the walk's frames
-    // place new trees, so take the turn's second half (already placed views).
-    std::vector<double> placed;
-    for (size_t i = flight::k_turn_frames / 2 + 1; i < std::min(r.update_us.size(), size_t(flight::k_turn_frames)); ++i)
-        placed.push_back(r.update_us[i]);
-    s.update_us_placed = placed.empty() ? s.update_us : median(placed);
-    s.cull_us = median(r.cull_us);
-    s.triangles = median(r.triangles);
-    s.visible = median(r.visible);
-    s.near_trees = median(r.near_trees);
-    s.far_trees = median(r.far_trees);
-    s.first_frame_ms = r.first_frame_s * 1000;
-    s.peak_rss_mib = r.rss_after_turn_kib / 1024.0;
-    s.placed_vertex_mib = r.placed_vertex_mib;
-    s.texture_mib = r.texture_mib;
-    s.closest_approach = r.closest_approach;
+summary summarise(run_record& r) {
+    summary s;
+    const std::vector<double>& ms = r.series["frame_ms"];
+    s.frames = int(ms.size());
+    s.f["median_ms"] = median(ms);
+    s.f["p95_ms"] = percentile(ms, 0.95);
+    s.f["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+    const size_t turn = std::min(ms.size(), size_t(flight::k_turn_frames));
+    s.f["first_turn_worst_ms"] = *std::max_element(ms.begin(), ms.begin() + turn);
+    s.f["update_us"] = median(r.series["update_us"]);
+    // Once the trees in view have their world-space copies: the turn's second
+    // half looks at views the first frames already placed.
+    std::vector<double> placed, placed_caption;
+    for (size_t i = flight::k_turn_frames / 2 + 1; i < turn; ++i) {
+        placed.push_back(r.series["update_us"][i]);
+        placed_caption.push_back(r.series["caption_us"][i]);
+    }
+    s.f["update_us_placed"] = placed.empty() ? s.f["update_us"] : median(placed);
+    s.f["caption_us_placed"] = placed.empty() ? median(r.series["caption_us"]) : median(placed_caption);
+    s.f["cull_us"] = median(r.series["cull_us"]);
+    s.f["triangles"] = median(r.series["triangles"]);
+    s.f["visible"] = median(r.series["visible"]);
+    s.f["near"] = median(r.series["near"]);
+    s.f["far"] = median(r.series["far"]);
+    for (const auto& [name, v] : r.values) s.f[name] = v;
     return s;
 }
 
-void print_table(const std::map<std::string, summary>& results, const std::vector<std::string>& modes) {
-    std::printf("\n%-34s", "figure");
-    for (const auto& m : modes) std::printf("%12s", m.c_str());
-    std::printf("\n");
-    auto row = [&](const char* name, double summary::*field, const char* format) {
-        std::printf("%-34s", name);
-        for (const auto& m : modes) std::printf(format, results.at(m).*field);
-        std::printf("\n");
-    };
-    row("frame time, median (ms)", &summary::median_ms, "%12.2f");
-    row("frame time, p95 (ms)", &summary::p95_ms, "%12.2f");
-    row("frame time, worst (ms)", &summary::worst_ms, "%12.2f");
-    row("worst frame of the first turn (ms)", &summary::first_turn_worst_ms, "%12.2f");
-    row("update_scene CPU, median (us)", &summary::update_us, "%12.1f");
-    row("update_scene CPU, trees placed (us)", &summary::update_us_placed, "%12.1f");
-    row("culling 5000 trees CPU (us)", &summary::cull_us, "%12.1f");
-    row("triangles per frame, median", &summary::triangles, "%12.0f");
-    row("trees visible, median", &summary::visible, "%12.0f");
-    row("near trees (meshes), median", &summary::near_trees, "%12.0f");
-    row("far trees (billboards), median", &summary::far_trees, "%12.0f");
-    row("peak resident memory after turn (MiB)", &summary::peak_rss_mib, "%12.1f");
-    row("world-space tree copies (MiB)", &summary::placed_vertex_mib, "%12.2f");
-    row("pictures in main memory (MiB)", &summary::texture_mib, "%12.2f");
-    row("closest approach to a tree", &summary::closest_approach, "%12.2f");
+summary median_of(const std::vector<summary>& runs) {
+    summary s;
+    s.frames = runs.front().frames;
+    for (const auto& entry : runs.front().f) {
+        std::vector<double> v;
+        for (const summary& r : runs)
+            if (r.f.count(entry.first)) v.push_back(r.f.at(entry.first));
+        s.f[entry.first] = median(v);
+    }
+    return s;
 }
 
-void write_json(const std::string& path, const std::map<std::string, summary>& results, const options& o,
-                double first_frame_ms, long mesa_rss_kib) {
+struct table_row {
+    const char* key;
+    const char* label;
+    const char* format;
+};
+
+const table_row k_rows[] = {
+    {"median_ms", "frame time, median (ms)", "%12.2f"},
+    {"p95_ms", "frame time, p95 (ms)", "%12.2f"},
+    {"worst_ms", "frame time, worst (ms)", "%12.2f"},
+    {"first_turn_worst_ms", "worst frame of the first turn (ms)", "%12.2f"},
+    {"update_us", "update_scene CPU, median (us)", "%12.1f"},
+    {"update_us_placed", "update_scene CPU, trees placed (us)", "%12.1f"},
+    {"caption_us_placed", "  of which set_caption (us)", "%12.1f"},
+    {"cull_us", "culling 5000 trees CPU (us)", "%12.1f"},
+    {"triangles", "triangles per frame, median", "%12.0f"},
+    {"visible", "trees visible, median", "%12.0f"},
+    {"near", "near trees (meshes), median", "%12.0f"},
+    {"far", "far trees (billboards), median", "%12.0f"},
+    {"first_frame_ms", "first frame after process start (ms)", "%12.0f"},
+    {"rss_window_mib", "resident, window open (MiB)", "%12.1f"},
+    {"rss_world_mib", "resident, world built (MiB)", "%12.1f"},
+    {"peak_rss_turn_mib", "peak resident after the turn (MiB)", "%12.1f"},
+    {"placed_vertex_mib", "  world-space tree copies (MiB)", "%12.1f"},
+    {"texture_main_mib", "  pictures in our memory (MiB)", "%12.2f"},
+    {"texture_gl_mib", "  pictures in Mesa's memory (MiB)", "%12.2f"},
+    {"heap_turn_mib", "  malloc heap in use (MiB)", "%12.1f"},
+    {"peak_rss_mib", "peak resident, whole flight (MiB)", "%12.1f"},
+    {"closest_approach", "closest approach to a tree", "%12.2f"},
+};
+
+double ratio(const std::map<std::string, summary>& results, const char* a, const char* fa, const char* b,
+             const char* fb) {
+    return results.at(a).f.at(fa) / results.at(b).f.at(fb);
+}
+
+const struct {
+    const char* name;
+    const char* a;
+    const char* fa;
+    const char* b;
+    const char* fb;
+} k_ratios[] = {
+    {"impostors_over_meshes_median", "impostors", "median_ms", "meshes", "median_ms"},
+    {"impostors_over_meshes_p95", "impostors", "p95_ms", "meshes", "p95_ms"},
+    {"impostors_over_floor_median", "impostors", "median_ms", "floor", "median_ms"},
+    {"impostors_p95_over_median", "impostors", "p95_ms", "impostors", "median_ms"},
+    {"first_turn_worst_over_p95", "impostors", "first_turn_worst_ms", "impostors", "p95_ms"},
+};
+
+bool all_modes(const std::map<std::string, summary>& results) {
+    return results.count("impostors") && results.count("meshes") && results.count("floor");
+}
+
+void print_table(const std::map<std::string, summary>& results, const std::vector<std::string>& modes) {
+    std::printf("\n%-38s", "figure");
+    for (const auto& m : modes) std::printf("%12s", m.c_str());
+    std::printf("\n");
+    for (const table_row& row : k_rows) {
+        std::printf("%-38s", row.label);
+        for (const auto& m : modes) {
+            const auto& f = results.at(m).f;
+            if (f.count(row.key))
+                std::printf(row.format, f.at(row.key));
+            else
+                std::printf("%12s", "-");
+        }
+        std::printf("\n");
+    }
+    if (all_modes(results)) {
+        std::printf("\n");
+        for (const auto& q : k_ratios)
+            std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+    } else if (results.count("impostors")) {
+        std::printf("\n%-38s%12.3f\n", "impostors_p95_over_median",
+                    ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
+        std::printf("%-38s%12.3f\n", "first_turn_worst_over_p95",
+                    ratio(results, "impostors", "first_turn_worst_ms", "impostors", "p95_ms"));
+    }
+}
+
+void write_json(const std::string& path, const std::map<std::string, summary>& results, const options& o) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "forest-bench: cannot write %s\n", path.c_str());
         return;
     }
-    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"time_step_s\": %g,\n", o.frames, o.runs,
-                 double(flight::k_time_step));
-    std::fprintf(f, "  \"first_frame_ms\": %.3f,\n  \"rss_before_world_mib\": %.2f,\n  \"modes\": {", first_frame_ms,
-                 mesa_rss_kib / 1024.0);
+    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"time_step_s\": %g,\n  \"cpus\": %ld,\n", o.frames,
+                 o.runs, double(flight::k_time_step), sysconf(_SC_NPROCESSORS_ONLN));
+    // The program as it is, when it was flown; otherwise the first mode flown.
+    const summary& main_mode = results.count("impostors") ? results.at("impostors") : results.begin()->second;
+    std::fprintf(f, "  \"first_frame_ms\": %.1f,\n  \"modes\": {", main_mode.f.at("first_frame_ms"));
     bool first = true;
     for (const auto& [mode, s] : results) {
-        std::fprintf(f,
-                     "%s\n    \"%s\": {\"frames\": %d, \"median_ms\": %.4f, \"p95_ms\": %.4f, \"worst_ms\": %.4f, "
-                     "\"first_turn_worst_ms\": %.4f, \"update_us\": %.2f, \"update_us_placed\": %.2f, "
-                     "\"cull_us\": %.2f, \"triangles\": %.0f, \"visible\": %.0f, \"near\": %.0f, \"far\": %.0f, "
-                     "\"peak_rss_mib\": %.2f, \"placed_vertex_mib\": %.3f, \"texture_mib\": %.3f}",
-                     first ? "" : ",", mode.c_str(), s.frames, s.median_ms, s.p95_ms, s.worst_ms,
-                     s.first_turn_worst_ms, s.update_us, s.update_us_placed, s.cull_us, s.triangles, s.visible,
-                     s.near_trees, s.far_trees, s.peak_rss_mib, s.placed_vertex_mib, s.texture_mib);
+        std::fprintf(f, "%s\n    \"%s\": {\"frames\": %d", first ? "" : ",", mode.c_str(), s.frames);
+        for (const auto& [name, v] : s.f) std::fprintf(f, ", \"%s\": %.4f", name.c_str(), v);
+        std::fprintf(f, "}");
         first = false;
     }
     std::fprintf(f, "\n  }");
-    if (results.count("impostors") && results.count("meshes") && results.count("floor")) {
-        const summary& i = results.at("impostors");
-        const summary& m = results.at("meshes");
-        const summary& fl = results.at("floor");
-        std::fprintf(f,
-                     ",\n  \"ratios\": {\"impostors_over_meshes_median\": %.4f, \"impostors_over_meshes_p95\": %.4f, "
-                     "\"impostors_over_floor_median\": %.4f, \"impostors_p95_over_median\": %.4f, "
-                     "\"first_turn_worst_over_p95\": %.4f}",
-                     i.median_ms / m.median_ms, i.p95_ms / m.p95_ms, i.median_ms / fl.median_ms,
-                     i.p95_ms / i.median_ms, i.first_turn_worst_ms / i.p95_ms);
+    if (all_modes(results)) {
+        std::fprintf(f, ",\n  \"ratios\": {");
+        bool first_ratio = true;
+        for (const auto& q : k_ratios) {
+            std::fprintf(f, "%s\"%s\": %.4f", first_ratio ? "" : ", ", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+            first_ratio = false;
+        }
+        std::fprintf(f, "}");
     }
     std::fprintf(f, "\n}\n");
     std::fclose(f);
@@ -355,36 +539,39 @@ bool parse(int argc, char** argv, options* o) {
             std::exit(0);
         } else if (a == "--quiet") {
             o->quiet = true;
-        } else if (a == "--mode") {
-            if (!(v = value("--mode"))) return false;
+        } else if (a == "--mode" || a == "--one-run") {
+            if (!(v = value(a.c_str()))) return false;
             const std::string m = v;
-            if (m == "all") continue;
+            if (m == "all" && a == "--mode") continue;
             if (m != "impostors" && m != "meshes" && m != "floor") {
                 std::fprintf(stderr, "forest-bench: unknown mode %s\n", v);
                 return false;
             }
-            o->modes = {m};
+            if (a == "--mode")
+                o->modes = {m};
+            else
+                o->one_run = m;
         } else if (a == "--frames" || a == "--runs" || a == "--screenshot-frame") {
             if (!(v = value(a.c_str()))) return false;
-            const int n = std::atoi(v);
-            if (n < 1) {
-                std::fprintf(stderr, "forest-bench: %s needs a positive number\n", a.c_str());
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            const long least = a == "--screenshot-frame" ? 0 : 1;
+            if (*v == '\0' || *end != '\0' || n < least || n > 1000000) {
+                std::fprintf(stderr, "forest-bench: %s needs a whole number of at least %ld\n", a.c_str(), least);
                 return false;
             }
-            (a == "--frames" ? o->frames : a == "--runs" ? o->runs : o->screenshot_frame) = n;
-        } else if (a == "--json") {
-            if (!(v = value("--json"))) return false;
-            o->json = v;
-        } else if (a == "--screenshot") {
-            if (!(v = value("--screenshot"))) return false;
-            o->screenshot = v;
-        } else if (a == "--data") {
-            if (!(v = value("--data"))) return false;
-            o->data = v;
+            (a == "--frames" ? o->frames : a == "--runs" ? o->runs : o->screenshot_frame) = int(n);
+        } else if (a == "--json" || a == "--screenshot" || a == "--data" || a == "--result") {
+            if (!(v = value(a.c_str()))) return false;
+            (a == "--json" ? o->json : a == "--screenshot" ? o->screenshot : a == "--data" ? o->data : o->result) = v;
         } else {
             std::fprintf(stderr, "forest-bench: unknown option %s\n%s", a.c_str(), k_usage);
             return false;
         }
+    }
+    if (!o->one_run.empty() && o->result.empty()) {
+        std::fprintf(stderr, "forest-bench: --one-run needs --result\n");
+        return false;
     }
     return true;
 }
@@ -400,65 +587,45 @@ std::string absolute(const std::string& path) {
 int main(int argc, char** argv) {
     options o;
     if (!parse(argc, argv, &o)) return 2;
+    if (!o.one_run.empty()) return fly_once(o);
+
     o.json = absolute(o.json);
     o.screenshot = absolute(o.screenshot);
     if (o.data.empty()) {
-        std::string self = argv[0];
-        const size_t slash = self.rfind('/');
-        o.data = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/data";
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+        const size_t slash = exe.rfind('/');
+        o.data = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/data";
     }
-    if (chdir(o.data.c_str()) != 0) {
-        std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
-        return 1;
+    o.data = absolute(o.data);
+    if (o.screenshot_frame >= o.frames && !o.screenshot.empty()) {
+        std::fprintf(stderr, "forest-bench: --screenshot-frame %d is beyond the %d frames of the flight\n",
+                     o.screenshot_frame, o.frames);
+        return 2;
     }
-
-    bench_app* a = new bench_app();
-    g_app = a;
-    app_renderer(a);
-    if (!a->init()) {
-        std::fprintf(stderr, "forest-bench: cannot start: %s\n", a->m_init_failure.c_str());
-        return 1;
-    }
-    a->init_renderer();
-    const long rss_before_world = status_kib("VmRSS:");
 
     std::map<std::string, summary> results;
-    double first_frame_ms = -1;
-    bool first_run = true;
+    bool shot_taken = false;
     for (const std::string& mode : o.modes) {
         std::vector<summary> runs;
         for (int run = 0; run < o.runs; ++run) {
             if (!o.quiet) std::fprintf(stderr, "%s flight, run %d of %d\n", mode.c_str(), run + 1, o.runs);
-            const bool shoot = mode == "impostors" && run == 0 && !o.screenshot.empty();
-            const run_result r = fly(a, mode, o, first_run, shoot ? o.screenshot : "");
-            if (first_run) first_frame_ms = r.first_frame_s * 1000;
-            first_run = false;
+            const bool shoot = mode == "impostors" && !shot_taken && !o.screenshot.empty();
+            run_record r;
+            if (!run_child(o, mode, shoot, &r)) return 1;
+            shot_taken = shot_taken || shoot;
             runs.push_back(summarise(r));
         }
-        std::sort(runs.begin(), runs.end(), [](const summary& x, const summary& y) { return x.median_ms < y.median_ms; });
-        results[mode] = runs[runs.size() / 2];
+        results[mode] = median_of(runs);
     }
 
     std::vector<std::string> shown;
     for (const char* m : {"impostors", "meshes", "floor"})
         if (results.count(m)) shown.push_back(m);
-    std::printf("forest-bench: %d frames per flight, %d run(s) per mode, median run shown\n", o.frames, o.runs);
-    std::printf("first frame presented %.0f ms after the process started; %.1f MiB resident before the world\n",
-                first_frame_ms, rss_before_world / 1024.0);
+    std::printf("forest-bench: %d frames per flight, %d run(s) per mode, each figure the median of the runs\n",
+                o.frames, o.runs);
     print_table(results, shown);
-    if (results.count("impostors") && results.count("meshes") && results.count("floor")) {
-        const summary& i = results.at("impostors");
-        const summary& m = results.at("meshes");
-        const summary& f = results.at("floor");
-        std::printf("\nimpostors / meshes, median %.3f, p95 %.3f; impostors / floor, median %.2f\n",
-                    i.median_ms / m.median_ms, i.p95_ms / m.p95_ms, i.median_ms / f.median_ms);
-        std::printf("impostors p95 / median %.2f; worst frame of first turn / p95 %.2f\n", i.p95_ms / i.median_ms,
-                    i.first_turn_worst_ms / i.p95_ms);
-    }
-    if (!o.json.empty()) write_json(o.json, results, o, first_frame_ms, rss_before_world);
-
-    delete g_renderer;
-    g_renderer = nullptr;
-    delete a;
+    if (!o.json.empty()) write_json(o.json, results, o);
     return 0;
 }
