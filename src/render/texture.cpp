@@ -60,6 +60,44 @@ void image::set_data(unsigned char* buffer) {
 
 texture::texture() : m_id(0) {}
 
+namespace {
+
+bool is_power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+bool all_zero(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+// gluBuild2DMipmaps of a picture whose bytes are all zero and whose sides are
+// powers of two within the size limit gives every level, down to 1 x 1, zero
+// texels: the impostor pictures start so. Giving those levels straight from
+// the zero buffer makes the same texture without GLU filtering each level.
+// False (nothing done) for any other picture.
+bool upload_zero_mipmaps(const image& picture, GLenum format) {
+    int width = picture.m_width, height = picture.m_height;
+    if (!is_power_of_two(width) || !is_power_of_two(height)) return false;
+    const int bytes_per_pixel = format == GL_RGBA ? 4 : 3;
+    if (picture.m_bpp != bytes_per_pixel * 8) return false;
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (width > max_size || height > max_size) return false;
+    size_t row = static_cast<size_t>(width) * bytes_per_pixel;
+    if (picture.m_row_alignment == 4) row = (row + 3) / 4 * 4;
+    if (!all_zero(picture.m_data, row * height)) return false;
+    // Every smaller level needs fewer bytes than level 0, so the same buffer serves.
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, format, GL_UNSIGNED_BYTE, picture.m_data);
+        if (width == 1 && height == 1) break;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 void texture::upload() {
     glGenTextures(1, &m_id);
     if (!m_data) return;
@@ -70,7 +108,8 @@ void texture::upload() {
     GLint old_alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, m_row_alignment == 4 ? 4 : 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, m_width, m_height, format, GL_UNSIGNED_BYTE, m_data);
+    if (!upload_zero_mipmaps(*this, format))
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, m_width, m_height, format, GL_UNSIGNED_BYTE, m_data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_format == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

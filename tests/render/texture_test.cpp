@@ -5,12 +5,14 @@
 #include "support/test_support.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace render_test;
 
@@ -269,5 +271,64 @@ TEST(Texture, PicturesOfAnyWidthUploadUndistorted) {
             }
         }
         EXPECT_EQ(0, bad) << c.width << " x " << c.height;
+    }
+}
+
+// Impostor pictures start as zero-filled buffers, which upload gives their
+// levels directly; the texture must be the one gluBuild2DMipmaps would build.
+TEST(Texture, ZeroPicturesUploadAsGluBuild2DMipmapsWouldBuildThem) {
+    ASSERT_TRUE(prepare_gl());
+    struct {
+        int width, height, bpp, format, row_alignment;
+        int nonzero_byte;  // -1: all zero
+    } cases[] = {
+        {128, 128, 32, 1, 1, -1}, {64, 16, 32, 1, 1, -1}, {4, 32, 24, 0, 1, -1},
+        {5, 4, 24, 0, 4, -1},     // not a power of two: GLU scales it
+        {2, 2, 24, 0, 4, 15},     // a set padding byte past the pixels of the last row
+        {8, 8, 32, 1, 1, 255},    // one texel not zero
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + " format " +
+                                 std::to_string(c.format) + " byte " + std::to_string(c.nonzero_byte);
+        texture t;
+        ASSERT_NE(nullptr, t.allocate(c.width, c.height, c.bpp));
+        t.m_format = c.format;
+        t.m_row_alignment = c.row_alignment;
+        if (c.nonzero_byte >= 0) t.m_data[c.nonzero_byte] = 200;
+        t.upload();
+
+        // The reference: GLU's build of the same bytes under the same unpacking.
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, c.row_alignment);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, c.format == 1 ? GL_RGBA : GL_RGB,
+                          GL_UNSIGNED_BYTE, t.m_data);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.format == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+        for (int name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T,
+                         GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_MIN_LOD, GL_TEXTURE_MAX_LOD})
+            EXPECT_EQ(texture_parameter(reference, name), texture_parameter(t.m_id, name)) << what << " " << name;
+        for (int level = 0; level < 10; ++level) {
+            for (int name : {GL_TEXTURE_WIDTH, GL_TEXTURE_HEIGHT, GL_TEXTURE_INTERNAL_FORMAT, GL_TEXTURE_RED_SIZE,
+                             GL_TEXTURE_ALPHA_SIZE})
+                EXPECT_EQ(texture_level_parameter(reference, level, name), texture_level_parameter(t.m_id, level, name))
+                    << what << " level " << level << " " << name;
+            const int width = texture_level_parameter(t.m_id, level, GL_TEXTURE_WIDTH);
+            const int height = texture_level_parameter(t.m_id, level, GL_TEXTURE_HEIGHT);
+            if (width == 0) continue;
+            std::vector<unsigned char> ours(size_t(width) * height * 4), theirs(ours.size());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glBindTexture(GL_TEXTURE_2D, t.m_id);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, ours.data());
+            glBindTexture(GL_TEXTURE_2D, reference);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+            EXPECT_EQ(theirs, ours) << what << " level " << level;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << what;
     }
 }
