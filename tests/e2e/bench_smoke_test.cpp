@@ -24,7 +24,9 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
         EXPECT_NE(std::string::npos, report.find(mode)) << mode << "\n" << report;
     for (const char* key :
          {"\"frames\": 6", "\"first_frame_ms\"", "\"median_ms\"", "\"p95_ms\"", "\"worst_ms\"", "\"first_turn_worst_ms\"",
-          "\"update_us\"", "\"cull_us\"", "\"triangles\"", "\"visible\"", "\"near\"", "\"far\"", "\"peak_rss_mib\"",
+          "\"update_us\"", "\"update_us_placed\"", "\"caption_us_placed\"", "\"cull_us\"", "\"triangles\"",
+          "\"visible\"", "\"near\"", "\"far\"", "\"peak_rss_mib\"", "\"peak_rss_turn_mib\"", "\"rss_window_mib\"",
+          "\"placed_vertex_mib\"", "\"texture_gl_mib\"", "\"heap_turn_mib\"",
           "\"ratios\"", "\"impostors_over_meshes_median\"", "\"impostors_over_floor_median\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     EXPECT_EQ(std::string::npos, report.find("nan")) << report;
