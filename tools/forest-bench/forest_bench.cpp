@@ -491,7 +491,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     }
 }
 
-void write_json(const std::string& path, const std::map<std::string, summary>& results, const options& o) {
+void write_json(const std::string& path, const std::map<std::string, summary>& results,
+                const std::map<std::string, std::vector<summary>>& runs, const options& o) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "forest-bench: cannot write %s\n", path.c_str());
@@ -507,6 +508,24 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         std::fprintf(f, "%s\n    \"%s\": {\"frames\": %d", first ? "" : ",", mode.c_str(), s.frames);
         for (const auto& [name, v] : s.f) std::fprintf(f, ", \"%s\": %.4f", name.c_str(), v);
         std::fprintf(f, "}");
+        first = false;
+    }
+    std::fprintf(f, "\n  }");
+    // The main figures of each run, for a look at how much runs differ.
+    std::fprintf(f, ",\n  \"per_run\": {");
+    first = true;
+    for (const auto& [mode, list] : runs) {
+        std::fprintf(f, "%s\n    \"%s\": [", first ? "" : ",", mode.c_str());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const auto& v = list[i].f;
+            std::fprintf(f, "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
+                         "\"update_us_placed\": %.2f, \"cull_us\": %.2f, \"first_frame_ms\": %.1f, "
+                         "\"peak_rss_turn_mib\": %.2f}",
+                         i ? ", " : "", v.at("median_ms"), v.at("p95_ms"), v.at("first_turn_worst_ms"),
+                         v.at("update_us_placed"), v.at("cull_us"), v.at("first_frame_ms"),
+                         v.count("peak_rss_turn_mib") ? v.at("peak_rss_turn_mib") : 0.0);
+        }
+        std::fprintf(f, "]");
         first = false;
     }
     std::fprintf(f, "\n  }");
@@ -605,20 +624,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::map<std::string, summary> results;
+    // Modes take turns run by run, so that a change in the machine's load
+    // during a long measurement weighs on every mode alike.
+    std::map<std::string, std::vector<summary>> runs;
     bool shot_taken = false;
-    for (const std::string& mode : o.modes) {
-        std::vector<summary> runs;
-        for (int run = 0; run < o.runs; ++run) {
+    for (int run = 0; run < o.runs; ++run) {
+        for (const std::string& mode : o.modes) {
             if (!o.quiet) std::fprintf(stderr, "%s flight, run %d of %d\n", mode.c_str(), run + 1, o.runs);
             const bool shoot = mode == "impostors" && !shot_taken && !o.screenshot.empty();
             run_record r;
             if (!run_child(o, mode, shoot, &r)) return 1;
             shot_taken = shot_taken || shoot;
-            runs.push_back(summarise(r));
+            runs[mode].push_back(summarise(r));
         }
-        results[mode] = median_of(runs);
     }
+    std::map<std::string, summary> results;
+    for (const auto& [mode, list] : runs) results[mode] = median_of(list);
 
     std::vector<std::string> shown;
     for (const char* m : {"impostors", "meshes", "floor"})
@@ -626,6 +647,6 @@ int main(int argc, char** argv) {
     std::printf("forest-bench: %d frames per flight, %d run(s) per mode, each figure the median of the runs\n",
                 o.frames, o.runs);
     print_table(results, shown);
-    if (!o.json.empty()) write_json(o.json, results, o);
+    if (!o.json.empty()) write_json(o.json, results, runs, o);
     return 0;
 }
