@@ -14,6 +14,14 @@ cell_storage::cell_storage(std::size_t cell_size, int cells_per_block)
       m_next(nullptr),
       m_free(nullptr) {}
 
+cell_storage::~cell_storage() {
+    while (m_blocks) {
+        block_header* previous = m_blocks->previous;
+        std::free(m_blocks);
+        m_blocks = previous;
+    }
+}
+
 void* cell_storage::allocate() {
     if (m_free) {
         free_cell* cell = m_free;

@@ -15,6 +15,8 @@ public:
     static constexpr std::size_t k_alignment = 128;
 
     cell_storage(std::size_t cell_size, int cells_per_block);
+    // Frees every block: no cell may be used afterwards.
+    ~cell_storage();
     cell_storage(const cell_storage&) = delete;
     cell_storage& operator=(const cell_storage&) = delete;
 

@@ -14,9 +14,10 @@
 static const float k_bound = 99999.9f;
 static const float k_pi = 3.14159265f;
 
+// Never destroyed: an instance may be deleted during the process's exit.
 static cell_storage& instance_storage() {
-    static cell_storage storage(sizeof(model_instance), 1024);
-    return storage;
+    static cell_storage* storage = new cell_storage(sizeof(model_instance), 1024);
+    return *storage;
 }
 
 void* model_instance::operator new(std::size_t size) {

@@ -291,7 +291,12 @@ TEST(Texture, ZeroPicturesUploadAsGluBuild2DMipmapsWouldBuildThem) {
         const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + " format " +
                                  std::to_string(c.format) + " byte " + std::to_string(c.nonzero_byte);
         texture t;
-        ASSERT_NE(nullptr, t.allocate(c.width, c.height, c.bpp));
+        // Rows padded to the alignment, as the loaders lay them out.
+        const int row = (c.width * c.bpp / 8 + c.row_alignment - 1) / c.row_alignment * c.row_alignment;
+        ASSERT_NE(nullptr, t.allocate_bytes(row * c.height));
+        t.m_width = c.width;
+        t.m_height = c.height;
+        t.m_bpp = c.bpp;
         t.m_format = c.format;
         t.m_row_alignment = c.row_alignment;
         if (c.nonzero_byte >= 0) t.m_data[c.nonzero_byte] = 200;
