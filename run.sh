@@ -26,7 +26,7 @@ echo "Running it in a private Xvfb instead: a few seconds of the program, then a
   echo "forest ran and exited with status $status after an Escape key press; its log is '"$data"'/log.txt"
   echo
   echo "Recorded flight (forest-bench, the program as it is):"
-  ../forest-bench --mode impostors --quiet --screenshot "'"$PWD"'/../screenshot.png"
+  ../forest-bench --mode impostors --frames 200 --screenshot-frame 150 --quiet --screenshot "'"$(dirname "$PWD")"'/screenshot.png"
 '
 echo
-echo "A screenshot of the flight is in $PWD/../screenshot.png"
+echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png"
