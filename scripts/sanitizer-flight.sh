@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-asan}
-bench=$dir/forest-bench
+bench=$(pwd)/$dir/forest-bench
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -26,6 +26,8 @@ for d in "$(pkg-config --variable=dridriverdir dri 2>/dev/null || true)" /usr/li
 done
 preload=$asan_runtime${driver:+ $driver}
 
+# The log opens before forest-bench moves to its data folder: start it there.
+cd "$dir/data"
 for run in "impostors 30" "meshes 5" "floor 5"; do
     set -- $run
     echo "forest-bench --mode $1 --frames $2"
