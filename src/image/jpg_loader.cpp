@@ -105,7 +105,13 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
         t->m_height = height;
         t->m_bpp = 24;
         t->m_format = 0;
-        if (!t->allocate(width, height, 24)) {
+        t->m_row_alignment = 1;
+        // The decoder writes every byte of every row, so the buffer is not
+        // zeroed first: a file of a few hundred bytes that claims 16384 x
+        // 16384 pixels then fails on its missing data having touched only the
+        // rows it held, not 768 MiB.
+        t->set_data(new (std::nothrow) unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 3]);
+        if (!t->m_data) {
             g_log.error("Unable to allocate memory for %s", name);
             ok = false;
         }

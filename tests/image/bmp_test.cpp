@@ -16,7 +16,7 @@ bool load(const std::string& name, const bytes& data, texture* t) {
 
 TEST(Bmp, TwentyFourBitRowsKeepTheirLength) {
     // 4 x 2: rows of 12 bytes, no fill.
-    bmp_spec s;
+    bmp_fields s;
     s.width = 4;
     s.height = 2;
     for (int i = 0; i < 24; ++i) s.pixels.push_back(static_cast<uint8_t>(i));
@@ -34,7 +34,7 @@ TEST(Bmp, TwentyFourBitRowsKeepTheirLength) {
     EXPECT_EQ(bytes(t.m_data, t.m_data + 24), expected);
 
     // 1 x 1: a row of 4 bytes (3 + 1 fill), of which the first three are R, G, B.
-    bmp_spec one;
+    bmp_fields one;
     one.pixels = rgb({10, 20, 30, 0});
     ASSERT_TRUE(load("b.bmp", bmp(one), &t));
     EXPECT_EQ(t.m_row_alignment, 4);
@@ -43,7 +43,7 @@ TEST(Bmp, TwentyFourBitRowsKeepTheirLength) {
 
 TEST(Bmp, EightBitIndicesGoThroughTheColourTable) {
     // Width 4: entry 7 is B, G, R = 1, 2, 3.
-    bmp_spec s;
+    bmp_fields s;
     s.width = 4;
     s.height = 1;
     s.bpp = 8;
@@ -61,7 +61,7 @@ TEST(Bmp, EightBitIndicesGoThroughTheColourTable) {
 
 TEST(Bmp, EightBitPicturesHaveTightRows) {
     // Width 3: the file's rows take 4 bytes, the picture's rows 3 pixels.
-    bmp_spec s;
+    bmp_fields s;
     s.width = 3;
     s.height = 2;
     s.bpp = 8;
@@ -76,7 +76,7 @@ TEST(Bmp, EightBitPicturesHaveTightRows) {
 }
 
 TEST(Bmp, NegativeHeightMeansTopRowFirst) {
-    bmp_spec s24;
+    bmp_fields s24;
     s24.width = 1;
     s24.height = -2;
     s24.pixels = rgb({1, 1, 1, 0, 2, 2, 2, 0});
@@ -86,7 +86,7 @@ TEST(Bmp, NegativeHeightMeansTopRowFirst) {
     EXPECT_EQ(pixel(t, 0, 0)[0], 2);  // the bottom row was stored last
     EXPECT_EQ(pixel(t, 0, 1)[0], 1);
 
-    bmp_spec s8;
+    bmp_fields s8;
     s8.width = 2;
     s8.height = -2;
     s8.bpp = 8;
@@ -102,7 +102,7 @@ TEST(Bmp, NegativeHeightMeansTopRowFirst) {
 TEST(Bmp, TheColourTableFollowsTheInfoHeaderWhateverItsSize) {
     for (uint32_t header_size : {40u, 52u, 56u, 108u, 124u}) {
         SCOPED_TRACE(header_size);
-        bmp_spec s;
+        bmp_fields s;
         s.header_size = header_size;
         s.width = 1;
         s.height = 1;
@@ -118,7 +118,7 @@ TEST(Bmp, TheColourTableFollowsTheInfoHeaderWhateverItsSize) {
 }
 
 TEST(Bmp, IndicesBeyondAShortTableAreBlack) {
-    bmp_spec s;
+    bmp_fields s;
     s.width = 4;
     s.height = 1;
     s.bpp = 8;
@@ -130,7 +130,7 @@ TEST(Bmp, IndicesBeyondAShortTableAreBlack) {
     EXPECT_EQ(tight_pixels(t), rgb({10, 10, 10, 20, 20, 20, 0, 0, 0, 0, 0, 0}));
 
     // More than 256 entries: only the first 256 can be used.
-    bmp_spec big = s;
+    bmp_fields big = s;
     big.colours_used = 300;
     big.table.assign(300 * 4, 0);
     big.table[4 * 255] = 77;
@@ -142,11 +142,11 @@ TEST(Bmp, IndicesBeyondAShortTableAreBlack) {
 TEST(Bmp, RefusedFiles) {
     struct refusal {
         const char* what;
-        bmp_spec spec;
+        bmp_fields fields;
         const char* error;  // with the file name "x.bmp"
     };
     auto make = [](int width, int height, int bpp) {
-        bmp_spec s;
+        bmp_fields s;
         s.width = width;
         s.height = height;
         s.bpp = bpp;
@@ -155,19 +155,19 @@ TEST(Bmp, RefusedFiles) {
         if (bpp == 8) s.table.assign(1024, 0);
         return s;
     };
-    bmp_spec rle = make(4, 4, 8);
+    bmp_fields rle = make(4, 4, 8);
     rle.compression = 1;
-    bmp_spec bitfields = make(4, 4, 24);
+    bmp_fields bitfields = make(4, 4, 24);
     bitfields.compression = 3;
-    bmp_spec os2 = make(4, 4, 24);
+    bmp_fields os2 = make(4, 4, 24);
     os2.header_size = 12;
-    bmp_spec odd_header = make(4, 4, 24);
+    bmp_fields odd_header = make(4, 4, 24);
     odd_header.header_size = 16;
-    bmp_spec short_pixels = make(4, 4, 24);
+    bmp_fields short_pixels = make(4, 4, 24);
     short_pixels.pixels.resize(47);
-    bmp_spec huge_table = make(4, 4, 8);
+    bmp_fields huge_table = make(4, 4, 8);
     huge_table.colours_used = 305402420;
-    bmp_spec short_table = make(4, 4, 8);
+    bmp_fields short_table = make(4, 4, 8);
     short_table.colours_used = 256;
     short_table.table.clear();
     short_table.pixels.resize(16 + 100);  // not enough for 256 entries after the pixels
@@ -192,13 +192,13 @@ TEST(Bmp, RefusedFiles) {
         SCOPED_TRACE(c.what);
         texture t;
         ASSERT_NE(t.allocate(2, 2, 24), nullptr);
-        EXPECT_TRUE(refused_cleanly(load("x.bmp", bmp(c.spec), &t), t));
+        EXPECT_TRUE(refused_cleanly(load("x.bmp", bmp(c.fields), &t), t));
         EXPECT_EQ(last_error(), c.error);
     }
 }
 
 TEST(Bmp, SignatureAndMissingFile) {
-    bmp_spec s;
+    bmp_fields s;
     s.pixels = rgb({1, 2, 3, 0});
     bytes swapped = bmp(s);
     std::swap(swapped[0], swapped[1]);
@@ -217,7 +217,7 @@ TEST(Bmp, SignatureAndMissingFile) {
 }
 
 TEST(Bmp, EachLoaderChecksTheDepth) {
-    bmp_spec s;
+    bmp_fields s;
     s.pixels = rgb({1, 2, 3, 0});
     write("rgb.bmp", bmp(s));
     texture t;

@@ -66,7 +66,7 @@ TEST(Damaged, Tga) {
     expect_all_refused("d.tga", rle, truncations(rle, {17, 18, 19, 25, 40, 41, -4, -1}));
     expect_all_refused("d.tga", mapped, truncations(mapped, {17, 18, 400, 786, -1}));
 
-    tga_spec absurd;
+    tga_fields absurd;
     std::vector<damaged> sizes;
     for (int type : {2, 10}) {
         for (int depth : {24, 32}) {
@@ -82,12 +82,12 @@ TEST(Damaged, Tga) {
 }
 
 TEST(Damaged, Bmp) {
-    bmp_spec s24;
+    bmp_fields s24;
     s24.width = 5;
     s24.height = 3;
     s24.pixels = pattern(16 * 3, 1);
     const bytes rgb24 = bmp(s24);
-    bmp_spec s8;
+    bmp_fields s8;
     s8.width = 5;
     s8.height = -3;
     s8.bpp = 8;
@@ -98,12 +98,12 @@ TEST(Damaged, Bmp) {
     expect_all_refused("d.bmp", pal8, truncations(pal8, {20, 54, 100, 1077, 1078, -1}));
 
     std::vector<damaged> sizes;
-    auto with = [](bmp_spec s, int width, int height) {
+    auto with = [](bmp_fields s, int width, int height) {
         s.width = width;
         s.height = height;
         return bmp(s);
     };
-    for (const bmp_spec& s : {s24, s8}) {
+    for (const bmp_fields& s : {s24, s8}) {
         sizes.push_back({"3000000 x 2000000", with(s, 3000000, 2000000)});
         sizes.push_back({"16384 x 16384 from a small file", with(s, 16384, 16384)});
         sizes.push_back({"16384 x -16384 from a small file", with(s, 16384, -16384)});
@@ -126,7 +126,7 @@ TEST(Damaged, Bmp) {
 TEST(Damaged, Pcx) {
     // No byte of the file but the marker is 12, so that no cut file can pass
     // the palette test by chance.
-    pcx_spec s;
+    pcx_fields s;
     s.xmax = 6;
     s.ymax = 3;
     s.bytes_per_line = 8;
@@ -137,7 +137,7 @@ TEST(Damaged, Pcx) {
 
     std::vector<damaged> sizes;
     auto with = [&](int xmax, int ymax, int bytes_per_line) {
-        pcx_spec big = s;
+        pcx_fields big = s;
         big.xmax = xmax;
         big.ymax = ymax;
         big.bytes_per_line = bytes_per_line;

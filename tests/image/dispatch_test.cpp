@@ -13,7 +13,7 @@ namespace {
 bytes small_tga() { return tga_true_colour(2, 2, 2, 24, bytes(12, 7)); }
 
 bytes small_bmp() {
-    bmp_spec s;
+    bmp_fields s;
     s.width = 1;
     s.height = 1;
     s.pixels = rgb({1, 2, 3, 0});
@@ -21,7 +21,7 @@ bytes small_bmp() {
 }
 
 bytes small_pcx() {
-    pcx_spec s;
+    pcx_fields s;
     return pcx(s, rgb({5}), index_palette());
 }
 

@@ -21,7 +21,7 @@ using test_support::put_u8;
 
 // ---- TGA -----------------------------------------------------------------
 
-struct tga_spec {
+struct tga_fields {
     int id_length = 0;
     int colour_map_type = 0;
     int type = 2;
@@ -36,7 +36,7 @@ struct tga_spec {
     int descriptor = 0;
 };
 
-inline bytes tga(const tga_spec& s, const bytes& payload) {
+inline bytes tga(const tga_fields& s, const bytes& payload) {
     bytes b;
     put_u8(b, s.id_length);
     put_u8(b, s.colour_map_type);
@@ -56,7 +56,7 @@ inline bytes tga(const tga_spec& s, const bytes& payload) {
 
 // Type 2 or 10 true colour of width x height with the given payload.
 inline bytes tga_true_colour(int type, int width, int height, int depth, const bytes& payload, int descriptor = 0) {
-    tga_spec s;
+    tga_fields s;
     s.type = type;
     s.width = width;
     s.height = height;
@@ -67,7 +67,7 @@ inline bytes tga_true_colour(int type, int width, int height, int depth, const b
 
 // Type 1: 256-entry B, G, R colour map (missing entries zero) and indices.
 inline bytes tga_mapped(int width, int height, bytes map_bgr, const bytes& indices, int descriptor = 0) {
-    tga_spec s;
+    tga_fields s;
     s.colour_map_type = 1;
     s.type = 1;
     s.map_length = 256;
@@ -84,7 +84,7 @@ inline bytes tga_mapped(int width, int height, bytes map_bgr, const bytes& indic
 
 // ---- BMP -----------------------------------------------------------------
 
-struct bmp_spec {
+struct bmp_fields {
     int width = 1;
     int height = 1;  // negative: rows stored top row first
     int bpp = 24;
@@ -96,7 +96,7 @@ struct bmp_spec {
     bytes pixels;      // rows as stored, each padded to 4 bytes
 };
 
-inline bytes bmp(const bmp_spec& s) {
+inline bytes bmp(const bmp_fields& s) {
     bytes b;
     const uint32_t offset = 14 + s.header_size + static_cast<uint32_t>(s.table.size()) + s.gap;
     put_u8(b, 'B');
@@ -124,7 +124,7 @@ inline bytes bmp(const bmp_spec& s) {
 
 // ---- PCX -----------------------------------------------------------------
 
-struct pcx_spec {
+struct pcx_fields {
     int version = 5;
     int encoding = 1;
     int bits = 8;
@@ -136,7 +136,7 @@ struct pcx_spec {
 };
 
 // Header, run-length data, then marker and palette (RGB, missing entries zero).
-inline bytes pcx(const pcx_spec& s, const bytes& data, bytes palette_rgb = {}) {
+inline bytes pcx(const pcx_fields& s, const bytes& data, bytes palette_rgb = {}) {
     bytes b;
     put_u8(b, 10);
     put_u8(b, s.version);

@@ -14,8 +14,8 @@ bool load(const std::string& name, const bytes& data, texture* t) {
     return load_image(name.c_str(), t);
 }
 
-pcx_spec sized(int width, int height) {
-    pcx_spec s;
+pcx_fields sized(int width, int height) {
+    pcx_fields s;
     s.xmax = width - 1;
     s.ymax = height - 1;
     return s;
@@ -67,7 +67,7 @@ TEST(Pcx, RowsAreTurnedBottomFirstAndExpandedThroughThePalette) {
 
 TEST(Pcx, RowsTakeBytesPerLineIndices) {
     // Width 3 with 4 bytes per line: the fourth index of each row is padding.
-    pcx_spec padded = sized(3, 2);
+    pcx_fields padded = sized(3, 2);
     padded.bytes_per_line = 4;
     texture t;
     ASSERT_TRUE(load("p.pcx", pcx(padded, rgb({1, 2, 3, 99, 4, 5, 6, 99}), index_palette()), &t));
@@ -78,14 +78,14 @@ TEST(Pcx, RowsTakeBytesPerLineIndices) {
     EXPECT_EQ(indices_of(t), rgb({8, 9, 9, 8, 8, 8}));
 
     // Odd bytes per line equal to the width, as some writers store them.
-    pcx_spec odd = sized(3, 2);
+    pcx_fields odd = sized(3, 2);
     odd.bytes_per_line = 3;
     ASSERT_TRUE(load("o.pcx", pcx(odd, rgb({1, 2, 3, 4, 5, 6}), index_palette()), &t));
     EXPECT_EQ(indices_of(t), rgb({4, 5, 6, 1, 2, 3}));
 }
 
 TEST(Pcx, TheOriginIsSubtracted) {
-    pcx_spec s;
+    pcx_fields s;
     s.xmin = 10, s.xmax = 11, s.ymin = 5, s.ymax = 5;
     texture t;
     ASSERT_TRUE(load("m.pcx", pcx(s, rgb({1, 2}), index_palette()), &t));
@@ -119,31 +119,31 @@ TEST(Pcx, RefusedFiles) {
     };
     const bytes data = rgb({1, 2, 3, 4});
     auto with = [&](auto change) {
-        pcx_spec s = sized(2, 2);
+        pcx_fields s = sized(2, 2);
         change(s);
         return pcx(s, data, index_palette());
     };
     bytes not_pcx = pcx(sized(2, 2), data, index_palette());
     not_pcx[0] = 11;
     const refusal cases[] = {
-        {"version 3", with([](pcx_spec& s) { s.version = 3; }), "x.pcx is not a legal .PCX file"},
+        {"version 3", with([](pcx_fields& s) { s.version = 3; }), "x.pcx is not a legal .PCX file"},
         {"manufacturer 11", not_pcx, "x.pcx is not a legal .PCX file"},
         {"header cut short", bytes(not_pcx.begin(), not_pcx.begin() + 60), "x.pcx is not a legal .PCX file"},
-        {"palette marker 11", with([](pcx_spec& s) { s.marker = 11; }),
+        {"palette marker 11", with([](pcx_fields& s) { s.marker = 11; }),
          "x.pcx is not a legal .PCX file - the palette m_data has an illegal header, 11"},
-        {"no palette", with([](pcx_spec& s) { s.palette = false; }), "x.pcx is too short to hold a 256-colour palette"},
-        {"24 bits in 3 planes", with([](pcx_spec& s) { s.planes = 3; }),
+        {"no palette", with([](pcx_fields& s) { s.palette = false; }), "x.pcx is too short to hold a 256-colour palette"},
+        {"24 bits in 3 planes", with([](pcx_fields& s) { s.planes = 3; }),
          "x.pcx has 8-bit pixels in 3 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-        {"1 bit in 4 planes", with([](pcx_spec& s) { s.bits = 1, s.planes = 4; }),
+        {"1 bit in 4 planes", with([](pcx_fields& s) { s.bits = 1, s.planes = 4; }),
          "x.pcx has 1-bit pixels in 4 plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported"},
-        {"not run-length encoded", with([](pcx_spec& s) { s.encoding = 0; }),
+        {"not run-length encoded", with([](pcx_fields& s) { s.encoding = 0; }),
          "x.pcx is not run-length encoded (encoding 0), which is not supported"},
-        {"xmax below xmin", with([](pcx_spec& s) { s.xmin = 5, s.xmax = 3; }), "x.pcx has an invalid size -1 x 2"},
-        {"too wide", with([](pcx_spec& s) { s.xmax = 20000, s.bytes_per_line = 20002; }),
+        {"xmax below xmin", with([](pcx_fields& s) { s.xmin = 5, s.xmax = 3; }), "x.pcx has an invalid size -1 x 2"},
+        {"too wide", with([](pcx_fields& s) { s.xmax = 20000, s.bytes_per_line = 20002; }),
          "x.pcx is too large (20001 x 2 pixels, at most 16384 x 16384)"},
-        {"fewer bytes per line than the width", with([](pcx_spec& s) { s.bytes_per_line = 1; }),
+        {"fewer bytes per line than the width", with([](pcx_fields& s) { s.bytes_per_line = 1; }),
          "x.pcx has 1 bytes per line, fewer than its width of 2 pixels"},
-        {"far more pixels than the file could describe", with([](pcx_spec& s) { s.xmax = 9999, s.ymax = 9999; }),
+        {"far more pixels than the file could describe", with([](pcx_fields& s) { s.xmax = 9999, s.ymax = 9999; }),
          "x.pcx is too short for its 10000 x 10000 pixels"},
     };
     for (const refusal& c : cases) {

@@ -126,7 +126,7 @@ TEST(Tga, RowAndColumnOrderFollowTheDescriptor) {
 TEST(Tga, OriginFieldsDoNotMatter) {
     // Writers store the height as y origin in top-left files; the origin only
     // places the picture on a screen.
-    tga_spec s;
+    tga_fields s;
     s.width = 1;
     s.height = 1;
     s.x_origin = 5;
@@ -143,8 +143,8 @@ struct refusal {
 };
 
 TEST(Tga, RefusedFiles) {
-    auto spec = [](int id, int map_type, int type, int map_length, int map_bits, int depth) {
-        tga_spec s;
+    auto fields = [](int id, int map_type, int type, int map_length, int map_bits, int depth) {
+        tga_fields s;
         s.id_length = id;
         s.colour_map_type = map_type;
         s.type = type;
@@ -156,32 +156,32 @@ TEST(Tga, RefusedFiles) {
         return s;
     };
     const bytes pixels(4 * 4 + 800, 0);
-    const bytes header_only = tga(spec(0, 0, 2, 0, 0, 24), {});
-    tga_spec wide = spec(0, 0, 2, 0, 0, 24);
+    const bytes header_only = tga(fields(0, 0, 2, 0, 0, 24), {});
+    tga_fields wide = fields(0, 0, 2, 0, 0, 24);
     wide.width = 20000;
-    tga_spec interleaved = spec(0, 0, 2, 0, 0, 24);
+    tga_fields interleaved = fields(0, 0, 2, 0, 0, 24);
     interleaved.descriptor = 0x40;
     const refusal cases[] = {
-        {"image ID field", tga(spec(3, 0, 2, 0, 0, 24), pixels), "x.tga is not a recognised type of TGA"},
-        {"colour map on a true-colour file", tga(spec(0, 1, 2, 256, 24, 24), pixels),
+        {"image ID field", tga(fields(3, 0, 2, 0, 0, 24), pixels), "x.tga is not a recognised type of TGA"},
+        {"colour map on a true-colour file", tga(fields(0, 1, 2, 256, 24, 24), pixels),
          "x.tga is not a recognised type of TGA"},
-        {"greyscale, type 3", tga(spec(0, 0, 3, 0, 0, 8), pixels), "x.tga is not a recognised type of TGA"},
-        {"run-length colour-mapped, type 9", tga(spec(0, 1, 9, 256, 24, 8), pixels),
+        {"greyscale, type 3", tga(fields(0, 0, 3, 0, 0, 8), pixels), "x.tga is not a recognised type of TGA"},
+        {"run-length colour-mapped, type 9", tga(fields(0, 1, 9, 256, 24, 8), pixels),
          "x.tga is not a recognised type of TGA"},
-        {"colour map of 16-bit entries", tga(spec(0, 1, 1, 256, 16, 8), pixels),
+        {"colour map of 16-bit entries", tga(fields(0, 1, 1, 256, 16, 8), pixels),
          "x.tga is not a recognised type of TGA"},
-        {"colour map of 128 entries", tga(spec(0, 1, 1, 128, 24, 8), pixels), "x.tga is not a recognised type of TGA"},
+        {"colour map of 128 entries", tga(fields(0, 1, 1, 128, 24, 8), pixels), "x.tga is not a recognised type of TGA"},
         {"shorter than 12 bytes", rgb({0, 0, 2, 0, 0}), "x.tga is not a recognised type of TGA"},
         {"empty file", bytes(), "x.tga is not a recognised type of TGA"},
         {"12 bytes of header only", bytes(header_only.begin(), header_only.begin() + 12),
          "Could not load x.tga correctly, general failure."},
-        {"16 bits per pixel", tga(spec(0, 0, 2, 0, 0, 16), pixels),
+        {"16 bits per pixel", tga(fields(0, 0, 2, 0, 0, 16), pixels),
          "x.tga's m_height or m_width is less than zero, or the TGA is not 24 or 32 m_bpp."},
         {"width 0", tga_true_colour(2, 0, 2, 24, pixels),
          "x.tga's m_height or m_width is less than zero, or the TGA is not 24 or 32 m_bpp."},
         {"run-length, height 0", tga_true_colour(10, 2, 0, 24, pixels),
          "x.tga's m_height or m_width is less than zero, or the TGA is not 24 or 32 m_bpp."},
-        {"colour-mapped, 16-bit indices", tga(spec(0, 1, 1, 256, 24, 16), pixels),
+        {"colour-mapped, 16-bit indices", tga(fields(0, 1, 1, 256, 24, 16), pixels),
          "x.tga's m_height or m_width is less than zero, or the TGA is not 8 m_bpp."},
         {"wider than 16384", tga(wide, pixels), "x.tga is too large (20000 x 2 pixels, at most 16384 x 16384)"},
         {"interleaved rows", tga(interleaved, pixels), "x.tga has interleaved rows, which are not supported"},
@@ -263,7 +263,7 @@ TEST(TgaAlpha, FollowsTheRowOrderOfBothFiles) {
 
 TEST(TgaAlpha, WorksOnAPaddedBmpPicture) {
     // 24-bit BMP rows stay padded to 4 bytes: 3 pixels take 12 bytes.
-    bmp_spec s;
+    bmp_fields s;
     s.width = 3;
     s.height = 2;
     s.pixels = rgb({1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0, 4, 4, 4, 5, 5, 5, 6, 6, 6, 0, 0, 0});

@@ -115,8 +115,19 @@ std::string sdl_window_title_from_x() {
 
 namespace {
 
+// Windows of the program under test come and go while the tests walk the
+// window tree (SDL makes short-lived windows while it starts): a request
+// about a window that has just vanished fails with BadWindow, which Xlib's
+// default handler turns into an exit of the whole test program. The calls
+// report the failure through their results instead.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 Display* x_display() {
-    static Display* display = XOpenDisplay(nullptr);
+    static Display* display = [] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d) XSetErrorHandler(ignore_x_error);
+        return d;
+    }();
     return display;
 }
 

@@ -1,0 +1,183 @@
+// The whole program given damaged files: a model cut short at many lengths,
+// skin pictures full of random bytes. Each start must log the fault, keep
+// running, draw frames and end cleanly on Escape.
+#include "forest_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace test_support;
+
+namespace {
+
+const char* const k_model = "models/mapobjects/oak/oak3.md3";
+const char* const k_model_log_name = "models/mapobjects/oak//oak3.md3";
+// The sky strip alone: what a frame without trees draws.
+const char* const k_sky_only = "triangles: 1739,";
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> errors_in(const std::string& log_path) {
+    std::vector<std::string> errors;
+    for (const std::string& line : read_lines(log_path))
+        if (line.rfind("<!> ", 0) == 0) errors.push_back(line);
+    return errors;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// One start of the recording binary in dir: waits for a few frames, then
+// ends it with Escape. Returns false (with a reason) when it did not run
+// through that cleanly; the last caption is kept.
+struct run_result {
+    bool ran = false;
+    std::string why;
+    std::string last_caption;
+    std::string out;
+};
+
+run_result run_briefly(const std::string& dir) {
+    run_result r;
+    if (run_shell("xdotool mousemove 400 225") != 0) {
+        r.why = "xdotool cannot move the pointer";
+        return r;
+    }
+    forest_process forest(dir, {}, FOREST_RECORDING_BINARY);
+    if (!forest.wait_for_window()) {
+        int status = -1;
+        r.why = "no window; " + (forest.wait_exit(0.1, &status) ? "it exited with " + std::to_string(status) : "") +
+                "\n" + forest.stderr_text();
+        return r;
+    }
+    const std::string captions = dir + "/captions.txt";
+    if (!wait_until(30, [&] { return read_lines(captions).size() >= 3; })) {
+        r.why = "fewer than three frames in 30 s";
+        return r;
+    }
+    forest.xdotool("key Escape");
+    int status = -1;
+    if (!forest.wait_exit(5.0, &status)) {
+        r.why = "no exit within five seconds of Escape";
+        return r;
+    }
+    if (status != 0) {
+        r.why = "exit status " + std::to_string(status) + "\n" + forest.stderr_text();
+        return r;
+    }
+    r.ran = true;
+    r.last_caption = read_lines(captions).back();
+    r.out = forest.stdout_text();
+    return r;
+}
+
+void require_display() {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+}
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> b(n);
+    for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
+    return b;
+}
+
+}  // namespace
+
+TEST(Hostile, ModelCutShortAtAnyLengthLogsOneErrorAndRunsOnWithTheSky) {
+    require_display();
+    const std::string whole = read_file(build_data_directory() + "/" + k_model);
+    ASSERT_GT(whole.size(), 1000u);
+    // Nine lengths from empty to one byte short: the header, the frames and
+    // every part of the surfaces get cut somewhere.
+    std::vector<size_t> lengths;
+    const size_t steps = 8;
+    for (size_t i = 0; i < steps; ++i) lengths.push_back(whole.size() * i / steps);
+    lengths.push_back(whole.size() - 1);
+    for (size_t length : lengths) {
+        SCOPED_TRACE("model cut to " + std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");
+        const std::string dir = copy_assets("cut-" + std::to_string(length));
+        ASSERT_TRUE(write_text(dir + "/" + k_model, whole.substr(0, length)));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+        ASSERT_EQ(1u, errors.size()) << joined(errors);
+        EXPECT_EQ(0u, errors[0].rfind(std::string("<!> model ") + k_model_log_name + " ", 0)) << errors[0];
+        EXPECT_NE(std::string::npos, r.last_caption.find(k_sky_only)) << r.last_caption;
+        EXPECT_EQ(errors[0] + "\n", r.out) << "the error, and only it, is echoed";
+    }
+}
+
+TEST(Hostile, WholeModelStillLoadsWithoutErrors) {
+    require_display();
+    // The counterpart of the cut model: the same copy left whole draws trees.
+    const std::string dir = copy_assets("whole");
+    const run_result r = run_briefly(dir);
+    ASSERT_TRUE(r.ran) << r.why;
+    EXPECT_TRUE(errors_in(dir + "/log.txt").empty()) << read_file(dir + "/log.txt");
+    EXPECT_EQ(std::string::npos, r.last_caption.find(k_sky_only)) << r.last_caption;
+}
+
+TEST(Hostile, SkinOfRandomBytesIsReportedAndTheTreesStillStand) {
+    require_display();
+    struct damage {
+        const char* skin;
+        bool rle_header;  // keep the real header, made run-length, before the noise
+        unsigned seed;
+    };
+    const damage cases[] = {
+        {"models/mapobjects/oak/bark.tga", false, 1},
+        {"models/mapobjects/oak/leaves.tga", false, 2},
+        // A run-length TGA header of the real sizes followed by noise: the
+        // packet decoding itself meets the random bytes. Noise may happen to
+        // decode, so here only the outcome is checked, not an error.
+        {"models/mapobjects/oak/bark.tga", true, 3},
+        {"models/mapobjects/oak/leaves.tga", true, 4},
+    };
+    for (const damage& d : cases) {
+        SCOPED_TRACE(std::string(d.skin) + (d.rle_header ? ", run-length header" : "") +
+                     ", seed: " + std::to_string(d.seed));
+        const std::string dir = copy_assets("skin-" + std::to_string(d.seed));
+        const std::string path = dir + "/" + d.skin;
+        const std::string real = read_file(path);
+        ASSERT_GT(real.size(), 18u);
+        const std::vector<uint8_t> noise = random_bytes(real.size(), d.seed);
+        std::string damaged(noise.begin(), noise.end());
+        if (d.rle_header) {
+            damaged.replace(0, 18, real.substr(0, 18));
+            damaged[2] = 10;
+        }
+        ASSERT_TRUE(write_text(path, damaged));
+
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+        if (!d.rle_header) {
+            ASSERT_FALSE(errors.empty()) << "a skin of noise must be reported";
+        }
+        // Every error is about the damaged skin; the run-length decoder's two
+        // packet errors are the only ones that do not name their file.
+        for (const std::string& e : errors) {
+            const bool about_skin = e.find(d.skin) != std::string::npos || e == "<!> Too many pixels read" ||
+                                    e == "<!> Could not read RLE chunk header";
+            EXPECT_TRUE(about_skin) << e;
+        }
+        const std::string log = read_file(dir + "/log.txt");
+        EXPECT_NE(std::string::npos, log.find(std::string("<-> loaded ") + k_model_log_name + " correctly.")) << log;
+        EXPECT_EQ(std::string::npos, r.last_caption.find(k_sky_only)) << "the trees stand without their skin";
+    }
+}
