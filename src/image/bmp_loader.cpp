@@ -87,10 +87,6 @@ bool check_picture(const unsigned char* data, size_t size, const char* name, uns
     return true;
 }
 
-bool fail(texture* t) {
-    t->set_data(nullptr);
-    return false;
-}
 
 // The row of the picture (counted from the bottom) that file row r holds.
 size_t picture_row(const bmp_info& info, size_t r, size_t height) { return info.height < 0 ? height - 1 - r : r; }
@@ -101,7 +97,7 @@ bool decode_24bit_bmp(const unsigned char* data, size_t size, const char* name, 
     bmp_info info;
     size_t stride = 0;
     int height = 0;
-    if (!check_picture(data, size, name, 24, &info, &stride, &height)) return fail(t);
+    if (!check_picture(data, size, name, 24, &info, &stride, &height)) return drop_picture(t);
     // The rows keep the file's length, 3 x width rounded up to 4 bytes.
     const bool got = t->allocate_bytes(static_cast<int>(stride * height)) != nullptr;
     t->m_width = info.width;
@@ -110,7 +106,7 @@ bool decode_24bit_bmp(const unsigned char* data, size_t size, const char* name, 
     t->m_format = 0;
     if (!got) {
         g_log.error("Unable to allocate memory for %s", name);
-        return fail(t);
+        return drop_picture(t);
     }
     t->m_row_alignment = 4;
     const size_t rows = static_cast<size_t>(height);
@@ -124,7 +120,7 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
     bmp_info info;
     size_t stride = 0;
     int height = 0;
-    if (!check_picture(data, size, name, 8, &info, &stride, &height)) return fail(t);
+    if (!check_picture(data, size, name, 8, &info, &stride, &height)) return drop_picture(t);
     // The colour table follows the info header, whatever its size. It has
     // biClrUsed entries (0 means 256); an 8-bit picture can use only the
     // first 256, and entries the table lacks are black.
@@ -132,7 +128,7 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
     const unsigned long long declared = info.colours_used == 0 ? 256 : info.colours_used;
     if (declared * 4 > size - table) {
         g_log.error("%s's colour table does not fit in the file", name);
-        return fail(t);
+        return drop_picture(t);
     }
     const size_t entries = declared < 256 ? static_cast<size_t>(declared) : 256;
     rgb_palette palette;
@@ -143,7 +139,7 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
 
     if (!t->allocate(info.width, height, 24)) {
         g_log.error("Unable to allocate memory for %s", name);
-        return fail(t);
+        return drop_picture(t);
     }
     t->m_format = 0;
     const size_t w = static_cast<size_t>(info.width);
@@ -155,11 +151,11 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
 
 bool decode_bmp(const unsigned char* data, size_t size, const char* name, texture* t) {
     bmp_info info;
-    if (!read_headers(data, size, name, &info)) return fail(t);
+    if (!read_headers(data, size, name, &info)) return drop_picture(t);
     if (info.bpp == 24) return decode_24bit_bmp(data, size, name, t);
     if (info.bpp == 8) return decode_8bit_bmp(data, size, name, t);
     g_log.error("%s has an unknown bpp", name);
-    return fail(t);
+    return drop_picture(t);
 }
 
 bool load_bmp(const char* name, texture* t) {
@@ -170,31 +166,18 @@ bool load_bmp(const char* name, texture* t) {
             g_log.error("Unable to open %s", name);
         else
             log_read_failure(status, name);
-        return fail(t);
+        return drop_picture(t);
     }
     bmp_info info;
-    if (!read_headers(head.data.get(), head.size, name, &info)) return fail(t);
+    if (!read_headers(head.data.get(), head.size, name, &info)) return drop_picture(t);
     if (info.bpp == 24) return load24bitBMP(name, t);
     if (info.bpp == 8) return load8bitBMP(name, t);
     g_log.error("%s has an unknown bpp", name);
-    return fail(t);
+    return drop_picture(t);
 }
 
-static bool load_with(const char* name, texture* t, const char* loader,
-                      bool (*decode)(const unsigned char*, size_t, const char*, texture*)) {
-    g_log.info("loading %s in %s()", name, loader);
-    file_bytes file;
-    const file_status status = read_file_bytes(name, &file);
-    if (status != file_status::ok) {
-        if (status == file_status::cannot_open)
-            g_log.error("Unable to open %s", name);
-        else
-            log_read_failure(status, name);
-        return fail(t);
-    }
-    if (!decode(file.data.get(), file.size, name, t)) return false;
-    g_log.info("loaded %s correctly.", name);
-    return true;
+static bool load_with(const char* name, texture* t, const char* loader, image_decoder decode) {
+    return load_file_with(name, t, loader, "Unable to open %s", decode);
 }
 
 bool load24bitBMP(const char* name, texture* t) { return load_with(name, t, "load24bitBMP", decode_24bit_bmp); }

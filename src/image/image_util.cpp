@@ -159,3 +159,27 @@ void log_read_failure(file_status status, const char* name) {
     else
         g_log.error("Unable to read %s", name);
 }
+
+bool drop_picture(texture* t) {
+    t->set_data(nullptr);
+    return false;
+}
+
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file) {
+    const file_status status = read_file_bytes(name, file);
+    if (status == file_status::ok) return true;
+    if (status == file_status::cannot_open)
+        g_log.error(open_error, name);
+    else
+        log_read_failure(status, name);
+    return false;
+}
+
+bool load_file_with(const char* name, texture* t, const char* loader, const char* open_error, image_decoder decode) {
+    g_log.info("loading %s in %s()", name, loader);
+    file_bytes file;
+    if (!read_loader_file(name, open_error, &file)) return drop_picture(t);
+    if (!decode(file.data.get(), file.size, name, t)) return false;
+    g_log.info("loaded %s correctly.", name);
+    return true;
+}

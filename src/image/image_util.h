@@ -53,3 +53,19 @@ file_status read_file_bytes(const char* name, file_bytes* out, size_t max_size =
 // Logs the error line for a file that was opened but could not be read into
 // memory (cannot_read or no_memory).
 void log_read_failure(file_status status, const char* name);
+
+// Releases t's pixels, as every failed load leaves it, and returns false.
+bool drop_picture(texture* t);
+
+// Reads the whole file for a loader. On failure logs one error line
+// (open_error, with %s for the name, when the file cannot be opened) and
+// returns false.
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file);
+
+// A decoder of a whole file in memory into t; false after one error line.
+using image_decoder = bool (*)(const unsigned char* data, size_t size, const char* name, texture* t);
+
+// The course of a file loader: "loading <name> in <loader>()", the whole
+// file, the decoder, then "loaded <name> correctly.". False after one error
+// line, with t holding no pixels.
+bool load_file_with(const char* name, texture* t, const char* loader, const char* open_error, image_decoder decode);

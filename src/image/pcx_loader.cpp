@@ -18,10 +18,6 @@ const size_t k_palette_tail = 769;  // marker byte + 256 x R, G, B
 const unsigned char k_palette_marker = 12;
 const size_t k_longest_run = 63;
 
-bool fail(texture* t) {
-    t->set_data(nullptr);
-    return false;
-}
 
 }  // namespace
 
@@ -30,7 +26,7 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
     t->m_format = 0;
     if (size < k_header_size || data[0] != 10 || data[1] != 5) {
         g_log.error("%s is not a legal .PCX file", name);
-        return fail(t);
+        return drop_picture(t);
     }
     byte_reader in(data, size);
     in.seek(2);
@@ -45,38 +41,38 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
         g_log.error(
             "%s has %u-bit pixels in %u plane(s); only 256-colour files (8-bit pixels in 1 plane) are supported", name,
             bits, planes);
-        return fail(t);
+        return drop_picture(t);
     }
     if (encoding != 1) {
         g_log.error("%s is not run-length encoded (encoding %u), which is not supported", name, encoding);
-        return fail(t);
+        return drop_picture(t);
     }
     const int width = xmax - xmin + 1;
     const int height = ymax - ymin + 1;
-    if (!check_image_size(name, width, height)) return fail(t);
+    if (!check_image_size(name, width, height)) return drop_picture(t);
     // Each row takes bytes_per_line indices (even for odd widths, as the
     // format asks, though some writers use the width itself); the picture is
     // the first width of them.
     if (bytes_per_line < static_cast<size_t>(width)) {
         g_log.error("%s has %zu bytes per line, fewer than its width of %d pixels", name, bytes_per_line, width);
-        return fail(t);
+        return drop_picture(t);
     }
     // Two bytes make a run of at most 63 indices: a file too short to
     // describe its rows that way is refused before anything is allocated.
     const size_t indices = bytes_per_line * static_cast<size_t>(height);
     if (indices / k_longest_run > (size - k_header_size + 1) / 2) {
         g_log.error("%s is too short for its %d x %d pixels", name, width, height);
-        return fail(t);
+        return drop_picture(t);
     }
     if (size < k_header_size + k_palette_tail) {
         g_log.error("%s is too short to hold a 256-colour palette", name);
-        return fail(t);
+        return drop_picture(t);
     }
     const unsigned marker = data[size - k_palette_tail];
     if (marker != k_palette_marker) {
         g_log.error("%s is not a legal .PCX file - the palette m_data has an illegal header, %d", name,
                     static_cast<int>(marker));
-        return fail(t);
+        return drop_picture(t);
     }
     const unsigned char* colours = data + size - (k_palette_tail - 1);
     rgb_palette palette;
@@ -85,11 +81,11 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
     std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[bytes_per_line]);
     if (!row) {
         g_log.error("Unable to allocate %d bytes for the image m_data of %s", static_cast<int>(bytes_per_line), name);
-        return fail(t);
+        return drop_picture(t);
     }
     if (!t->allocate(width, height, 24)) {
         g_log.error("Unable to allocate memory for the expanded m_data of %s", name);
-        return fail(t);
+        return drop_picture(t);
     }
 
     // The index stream runs on across rows; a run is cut at the last index,
@@ -120,19 +116,7 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
 }
 
 bool load_pcx(const char* name, texture* t) {
-    g_log.info("loading %s in load_pcx()", name);
     t->m_bpp = 24;
     t->m_format = 0;
-    file_bytes file;
-    const file_status status = read_file_bytes(name, &file);
-    if (status != file_status::ok) {
-        if (status == file_status::cannot_open)
-            g_log.error("Unable to open %s", name);
-        else
-            log_read_failure(status, name);
-        return fail(t);
-    }
-    if (!decode_pcx(file.data.get(), file.size, name, t)) return false;
-    g_log.info("loaded %s correctly.", name);
-    return true;
+    return load_file_with(name, t, "load_pcx", "Unable to open %s", decode_pcx);
 }

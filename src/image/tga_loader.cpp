@@ -82,10 +82,6 @@ bool orient(const tga_header& h, unsigned char* pixels, size_t pixel_bytes) {
     return true;
 }
 
-bool fail(texture* t) {
-    t->set_data(nullptr);
-    return false;
-}
 
 // The header and size checks shared by the two true-colour loaders.
 bool read_true_colour_header(const unsigned char* data, size_t size, const unsigned char* header, const char* name,
@@ -184,54 +180,43 @@ bool can_take_alpha(const texture* t, const char* name) {
     return true;
 }
 
-// Reads the whole file for one of the loaders; logs its failure.
-bool read_tga_file(const char* name, file_bytes* file) {
-    const file_status status = read_file_bytes(name, file);
-    if (status == file_status::ok) return true;
-    if (status == file_status::cannot_open)
-        g_log.error("%s does not exist.", name);
-    else
-        log_read_failure(status, name);
-    return false;
-}
-
 }  // namespace
 
 bool decode_uncompressed_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
     tga_header h;
-    if (!read_true_colour_header(data, size, tga_uncompressed_header, name, t, &h)) return fail(t);
+    if (!read_true_colour_header(data, size, tga_uncompressed_header, name, t, &h)) return drop_picture(t);
     const size_t pixel_bytes = static_cast<size_t>(h.depth / 8);
     const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
     if (size - k_header_size < pixels * pixel_bytes) {
         g_log.error("Could not read %s image m_data", name);
-        return fail(t);
+        return drop_picture(t);
     }
     if (!t->allocate(h.width, h.height, h.depth)) {
         g_log.error("Unable to allocate memory for %s image", name);
-        return fail(t);
+        return drop_picture(t);
     }
     store_pixels(data + k_header_size, t->m_data, pixels, pixel_bytes);
     if (!orient(h, t->m_data, pixel_bytes)) {
         g_log.error("Unable to allocate memory for %s image", name);
-        return fail(t);
+        return drop_picture(t);
     }
     return true;
 }
 
 bool decode_compressed_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
     tga_header h;
-    if (!read_true_colour_header(data, size, tga_compressed_header, name, t, &h)) return fail(t);
+    if (!read_true_colour_header(data, size, tga_compressed_header, name, t, &h)) return drop_picture(t);
     const size_t b = static_cast<size_t>(h.depth / 8);
     const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
     // A packet carries at most 128 pixels in at least 1 + b bytes, so a file
     // too short for that cannot hold the picture: refuse it before allocating.
     if ((size - k_header_size) / (1 + b) < (n + 127) / 128) {
         g_log.error("Unable to read %s image m_data", name);
-        return fail(t);
+        return drop_picture(t);
     }
     if (!t->allocate(h.width, h.height, h.depth)) {
         g_log.error("Unable to allocate memory for %s image", name);
-        return fail(t);
+        return drop_picture(t);
     }
     const rle_result result = b == 4 ? decode_packets<4>(data + k_header_size, data + size, t->m_data, n)
                                      : decode_packets<3>(data + k_header_size, data + size, t->m_data, n);
@@ -240,28 +225,28 @@ bool decode_compressed_tga(const unsigned char* data, size_t size, const char* n
             break;
         case rle_result::no_header:
             g_log.error("Could not read RLE chunk header");
-            return fail(t);
+            return drop_picture(t);
         case rle_result::short_pixel:
             g_log.error("Unable to read %s image m_data", name);
-            return fail(t);
+            return drop_picture(t);
         case rle_result::too_many:
             g_log.error("Too many pixels read");
-            return fail(t);
+            return drop_picture(t);
     }
     if (!orient(h, t->m_data, b)) {
         g_log.error("Unable to allocate memory for %s image", name);
-        return fail(t);
+        return drop_picture(t);
     }
     return true;
 }
 
 bool decode_8bit_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
     tga_header h;
-    if (!read_palette_header(data, size, name, &h, t)) return fail(t);
+    if (!read_palette_header(data, size, name, &h, t)) return drop_picture(t);
     t->m_format = 0;
     if (!t->allocate(h.width, h.height, 24)) {
         g_log.error("Unable to allocate memory for %s", name);
-        return fail(t);
+        return drop_picture(t);
     }
     const unsigned char* map = data + k_header_size;  // B, G, R entries
     rgb_palette palette;
@@ -270,7 +255,7 @@ bool decode_8bit_tga(const unsigned char* data, size_t size, const char* name, t
     palette.expand(data + k_header_size + k_palette_bytes, n, t->m_data);
     if (!orient(h, t->m_data, 3)) {
         g_log.error("Unable to allocate memory for %s", name);
-        return fail(t);
+        return drop_picture(t);
     }
     return true;
 }
@@ -328,7 +313,7 @@ bool decode_tga(const unsigned char* data, size_t size, const char* name, textur
     if (matches(data, size, tga_compressed_header)) return decode_compressed_tga(data, size, name, t);
     if (matches(data, size, tga_palette_header)) return decode_8bit_tga(data, size, name, t);
     g_log.error("%s is not a recognised type of TGA", name);
-    return fail(t);
+    return drop_picture(t);
 }
 
 bool load_tga(const char* name, texture* t) {
@@ -339,25 +324,19 @@ bool load_tga(const char* name, texture* t) {
             g_log.error("%s does not exist", name);
         else
             log_read_failure(status, name);
-        return fail(t);
+        return drop_picture(t);
     }
     if (matches(head.data.get(), head.size, tga_uncompressed_header)) return loadUncompressedTGA(name, t);
     if (matches(head.data.get(), head.size, tga_compressed_header)) return loadCompressedTGA(name, t);
     if (matches(head.data.get(), head.size, tga_palette_header)) return load_uncompressed_8bit_tga(name, t);
     g_log.error("%s is not a recognised type of TGA", name);
-    return fail(t);
+    return drop_picture(t);
 }
 
 // The three loaders and the alpha loader read the whole file and hand it to
 // the matching decoder.
-static bool load_with(const char* name, texture* t, const char* loader,
-                      bool (*decode)(const unsigned char*, size_t, const char*, texture*)) {
-    g_log.info("loading %s in %s()", name, loader);
-    file_bytes file;
-    if (!read_tga_file(name, &file)) return fail(t);
-    if (!decode(file.data.get(), file.size, name, t)) return false;
-    g_log.info("loaded %s correctly.", name);
-    return true;
+static bool load_with(const char* name, texture* t, const char* loader, image_decoder decode) {
+    return load_file_with(name, t, loader, "%s does not exist.", decode);
 }
 
 bool loadUncompressedTGA(const char* name, texture* t) {
@@ -376,7 +355,7 @@ bool load_alpha_tga(const char* name, texture* t) {
     g_log.info("loading %s in load_alpha_tga()", name);
     if (!can_take_alpha(t, name)) return false;
     file_bytes file;
-    if (!read_tga_file(name, &file)) return false;
+    if (!read_loader_file(name, "%s does not exist.", &file)) return false;
     if (!decode_alpha_tga(file.data.get(), file.size, name, t)) return false;
     g_log.info("loaded %s correctly.", name);
     return true;
