@@ -1,33 +1,25 @@
 #include "png_writer.h"
 
-#include <GL/gl.h>
-#include <png.h>
+#include "png_file.h"
 
-#include <cstdio>
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 bool save_back_buffer_png(const std::string& path, int width, int height) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels(row * height);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // OpenGL rows run from the bottom up; PNG rows from the top down.
-    for (int y = height - 1; y >= 0; --y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    // OpenGL rows run from the bottom up, PNG rows from the top down; the
+    // frame's alpha (0 where only the clear colour shows) is not part of the picture.
+    std::vector<uint8_t> picture(pixels.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&picture[(height - 1 - y) * row], &pixels[y * row], row);
+    for (size_t i = 3; i < picture.size(); i += 4) picture[i] = 255;
+    return write_png(path, width, height, picture);
 }
