@@ -1,13 +1,11 @@
 #include "vegetation/md3_mesh.h"
 
 #include "core/logger.h"
+#include "vegetation/bounds.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
-
-// The "empty box" bound: 99999.9 as the nearest float.
-static const float k_bound = 99999.9f;
 
 md3_mesh::md3_mesh()
     : m_vertex_count(0),
@@ -57,14 +55,6 @@ void md3_mesh::place_vertices(float) {
         m_placed_vertices[i].t = m_vertices[i].t;
     }
     m_placed = true;
-}
-
-// Half-diagonal of a box centred on the origin.
-static float box_radius(const vec3& lo, const vec3& hi) {
-    const float rx = std::fmax(std::fabs(lo.x), std::fabs(hi.x));
-    const float ry = std::fmax(std::fabs(lo.y), std::fabs(hi.y));
-    const float rz = std::fmax(std::fabs(lo.z), std::fabs(hi.z));
-    return std::sqrt(rx * rx + ry * ry + rz * rz);
 }
 
 vec3 md3_mesh::center_mesh() {

@@ -4,6 +4,7 @@
 #include "platform/camera.h"
 #include "render/renderer.h"
 #include "vegetation/cell_storage.h"
+#include "vegetation/bounds.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/tree_pool.h"
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <new>
 
-static const float k_bound = 99999.9f;
 static const float k_pi = 3.14159265f;
 
 // Never destroyed: an instance may be deleted during the process's exit.
@@ -68,13 +68,6 @@ void model_instance::remove_meshes() {
     m_mesh_offsets = nullptr;
     m_owns_offsets = true;
     m_placed = false;
-}
-
-static float box_radius(const vec3& lo, const vec3& hi) {
-    const float rx = std::fmax(std::fabs(lo.x), std::fabs(hi.x));
-    const float ry = std::fmax(std::fabs(lo.y), std::fabs(hi.y));
-    const float rz = std::fmax(std::fabs(lo.z), std::fabs(hi.z));
-    return std::sqrt(rx * rx + ry * ry + rz * rz);
 }
 
 vec3 model_instance::center_model() {
