@@ -1,55 +1,122 @@
 #include "core/logger.h"
 
-#include <cstdarg>
+#include "core/log_text.h"
 
-static const char* const k_log_name = "log.txt";
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern const char* const g_log_initial_path __attribute__((weak)) = "log.txt";
 
 logger g_log;
 
-logger::logger() : m_file(nullptr) {
-    if (std::FILE* f = std::fopen(k_log_name, "wb")) std::fclose(f);
-    info("NEW SESSION");
+namespace {
+
+// Opens path for appending (and empties it first when asked) if it is a
+// regular file with no other name, or creates it; never follows a symbolic
+// link and never waits on a FIFO. Null with the reason otherwise.
+std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    const char* refusal = nullptr;
+    if (fstat(fd, &st) != 0)
+        refusal = "its kind cannot be read";
+    else if (!S_ISREG(st.st_mode))
+        refusal = "it is not a regular file";
+    else if (st.st_nlink > 1)
+        refusal = "it has other names (hard links)";
+    else if (empty_it && ftruncate(fd, 0) != 0)
+        refusal = "it cannot be emptied";
+    std::FILE* f = refusal ? nullptr : fdopen(fd, "a");
+    if (!f) {
+        *reason = refusal ? refusal : std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+}  // namespace
+
+logger::logger() : m_file(nullptr), m_failed(false) {
+    if (g_log_initial_path) start(g_log_initial_path);
 }
 
 logger::~logger() { close(); }
 
+bool logger::start(const char* path) {
+    close();
+    m_path = path ? path : "";
+    m_failed = false;
+    if (m_path.empty()) return false;
+    std::string reason;
+    m_file = open_log_file(m_path, true, &reason);
+    if (!m_file) {
+        give_up(reason.c_str());
+        return false;
+    }
+    std::fputs("<-> NEW SESSION\n", m_file);
+    finish_write();
+    return !m_failed;
+}
+
+void logger::give_up(const char* reason) {
+    if (!m_failed)
+        std::fprintf(stderr, "%s: cannot write the log %s (%s); running without a log\n",
+                     program_invocation_short_name, m_path.c_str(), reason);
+    m_failed = true;
+}
+
+bool logger::open_for_append() {
+    if (m_failed || m_path.empty()) return false;
+    std::string reason;
+    m_file = open_log_file(m_path, false, &reason);
+    if (!m_file) give_up(reason.c_str());
+    return m_file != nullptr;
+}
+
+void logger::finish_write() {
+    const bool failed = std::ferror(m_file) != 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (failed || !closed) give_up(std::strerror(errno));
+}
+
 void logger::info(const char* format, ...) {
-    m_file = std::fopen(k_log_name, "a+");
-    if (!m_file) return;
-    std::fputs("<-> ", m_file);
+    if (m_failed || m_path.empty()) return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(m_file, format, args);
+    const std::string text = format_log_text(format, args);
     va_end(args);
-    std::fputs("\n", m_file);
-    close();
+    if (!open_for_append()) return;
+    std::fprintf(m_file, "<-> %s\n", text.c_str());
+    finish_write();
 }
 
 void logger::error(const char* format, ...) {
-    m_file = std::fopen(k_log_name, "a+");
-    if (!m_file) return;
-    std::fputs("<!> ", m_file);
     va_list args;
     va_start(args, format);
-    va_list echo;
-    va_copy(echo, args);
-    std::vfprintf(m_file, format, args);
+    const std::string text = format_log_text(format, args);
     va_end(args);
-    std::fputs("\n", m_file);
-    close();
-
-    std::fputs("<!> ", stdout);
-    std::vfprintf(stdout, format, echo);
-    va_end(echo);
-    std::fputs("\n", stdout);
+    if (open_for_append()) {
+        std::fprintf(m_file, "<!> %s\n", text.c_str());
+        finish_write();
+    }
+    std::fprintf(stdout, "<!> %s\n", text.c_str());
     std::fflush(stdout);
 }
 
 void logger::newline() {
-    m_file = std::fopen(k_log_name, "a+");
-    if (!m_file) return;
+    if (!open_for_append()) return;
     std::fputs("\n", m_file);
-    close();
+    finish_write();
 }
 
 bool logger::close() {

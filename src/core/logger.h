@@ -1,14 +1,21 @@
 #pragma once
 #include <cstdio>
+#include <string>
 
 // The program's diagnostic log, "log.txt" in the working directory.
 // Every message opens the file, appends one line and closes it again, so each
 // line is on disk as soon as the call returns. Errors are also echoed to
-// standard output. When the file cannot be opened, messages are dropped
-// silently (the echo too).
+// standard output. Text that a message's arguments bring in (names read from
+// files) has its control characters escaped, so a line is always one line.
+//
+// The log is only ever a regular file of its own: a symbolic link, a FIFO, a
+// directory or a file with other names (hard links) in its place is left
+// alone. When the log cannot be written for any reason, the program says so
+// once on standard error and runs on without it (errors still reach
+// standard output).
 class logger {
 public:
-    // Empties "log.txt" and writes "NEW SESSION".
+    // Empties g_log_initial_path and writes "NEW SESSION" (nothing when it is null).
     logger();
     ~logger();
 
@@ -17,9 +24,23 @@ public:
     void newline();
     bool close();
 
+    // Moves the log to path: empties it and writes "NEW SESSION" there.
+    // Returns false (after saying so) when it cannot be written.
+    bool start(const char* path);
+
 private:
+    bool open_for_append();
+    void finish_write();
+    void give_up(const char* reason);
+
     std::FILE* m_file;
+    std::string m_path;  // empty: no log
+    bool m_failed;
 };
 
 // The single logger, constructed before main runs and closed at process exit.
 extern logger g_log;
+
+// Where g_log starts: "log.txt". A program that must not touch the working
+// directory's log.txt defines this as null and calls g_log.start itself.
+extern const char* const g_log_initial_path;

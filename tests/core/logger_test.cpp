@@ -1,12 +1,30 @@
+#include "core/log_text.h"
 #include "core/logger.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <functional>
+
 using namespace test_support;
+
+namespace {
+
+std::string formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_log_text(format, args);
+    va_end(args);
+    return text;
+}
+
+}  // namespace
 
 TEST(Logger, StartEmptiesTheFileAndWritesNewSession) {
     write_text("log.txt", "old contents\nof an earlier run\n");
@@ -31,16 +49,107 @@ TEST(Logger, MessageEndingInALineEndLeavesAnEmptyLine) {
     EXPECT_EQ((std::vector<std::string>{"<-> two", "lines", ""}), log_lines());
 }
 
-TEST(Logger, UnopenableFileDropsMessagesAndTheirEcho) {
+TEST(Logger, ControlCharactersFromArgumentsAreEscapedInTheFileAndOnStandardOutput) {
+    // A name read from a file that tries to forge a line and to clear the terminal.
+    clear_log();
+    testing::internal::CaptureStdout();
+    g_log.error("%s does not exist.", "skin\n<!> forged\x1b[2J\x07.tga");
+    const std::string echoed = testing::internal::GetCapturedStdout();
+    const std::string line = "<!> skin\\n<!> forged\\x1b[2J\\x07.tga does not exist.\n";
+    EXPECT_EQ(line, read_log());
+    EXPECT_EQ(line, echoed);
+}
+
+TEST(Logger, FormatsLikePrintfAndEscapesOnlyWhatArgumentsBring) {
+    const struct {
+        std::string got, expected;
+    } cases[] = {
+        {formatted("plain text"), "plain text"},
+        {formatted("%d|%5d|%-4d|%03u|%x|%X|%o", -7, 42, 3, 5u, 255u, 255u, 8u), "-7|   42|3   |005|ff|FF|10"},
+        {formatted("%ld %lld %zu %lu", -1L, -2LL, size_t{3}, 4UL), "-1 -2 3 4"},
+        {formatted("%hhd %hd", 300, 70000), "44 4464"},
+        {formatted("%.2f %e %g", 1.005, 2.5, 0.1), "1.00 2.500000e+00 0.1"},
+        {formatted("%*d|%-*s|%.*s", 4, 1, 3, "a", 2, "abcd"), "   1|a  |ab"},
+        {formatted("100%% of %s", "it"), "100% of it"},
+        {formatted("%c%c", 'a', '\n'), "a\\n"},
+        {formatted("%s", "tab\there\rcr\x7f"), "tab\\there\\rcr\\x7f"},
+        {formatted("%s", "\x01\x1f"), "\\x01\\x1f"},
+        // UTF-8 stays as it is, apart from the C1 controls (U+0080..U+009F)
+        // that some terminals obey.
+        {formatted("%s", "gr\xc3\xbcn \xc2\x9b" "2J"), "gr\xc3\xbcn \\xc2\\x9b" "2J"},
+        {formatted("dangling %"), "dangling %"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, c.got);
+}
+
+TEST(Logger, AnUnwritableLogIsReportedOnceAndErrorsStillReachStandardOutput) {
     // A directory named log.txt cannot be opened as a file, even by root.
     clear_log();
     ASSERT_EQ(0, mkdir("log.txt", 0755));
     testing::internal::CaptureStdout();
-    logger fresh;
-    fresh.info("nobody reads this");
-    fresh.error("nor this");
-    fresh.newline();
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    EXPECT_TRUE(fresh.close());
+    testing::internal::CaptureStderr();
+    {
+        logger fresh;
+        fresh.info("nobody reads this");
+        fresh.error("but this is seen");
+        fresh.error("and this");
+        fresh.newline();
+        EXPECT_TRUE(fresh.close());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("<!> but this is seen\n<!> and this\n", testing::internal::GetCapturedStdout());
+    EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt")) << err;
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
     rmdir("log.txt");
+}
+
+TEST(Logger, NeverWritesThroughALinkAFifoOrAnotherNameOfAFile) {
+    clear_log();
+    const std::string victim = "logger-victim.txt";
+    const std::string kept = "someone else's file\n";
+    struct planted {
+        const char* what;
+        std::function<bool()> plant;
+        bool fifo;
+    } cases[] = {
+        {"symbolic link", [&] { return symlink(victim.c_str(), "log.txt") == 0; }, false},
+        {"hard link", [&] { return link(victim.c_str(), "log.txt") == 0; }, false},
+        {"FIFO", [&] { return mkfifo("log.txt", 0644) == 0; }, true},
+    };
+    for (const planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_text(victim, kept));
+        ASSERT_TRUE(c.plant());
+        // A reader on the FIFO, so that a writer could open it and would block.
+        const int reader = c.fifo ? open("log.txt", O_RDONLY | O_NONBLOCK) : -1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            logger fresh;
+            fresh.info("attacker-chosen line");
+            fresh.error("an error");
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kept, read_file(victim));
+        EXPECT_NE(std::string::npos, err.find("running without a log")) << err;
+        if (reader >= 0) {
+            char buf[64];
+            EXPECT_LE(read(reader, buf, sizeof buf), 0) << "something was written into the FIFO";
+            close(reader);
+        }
+        unlink("log.txt");
+    }
+    unlink(victim.c_str());
+}
+
+TEST(Logger, StartMovesTheLogElsewhere) {
+    clear_log();
+    const std::string other = "elsewhere-log.txt";
+    ASSERT_TRUE(write_text(other, "old\n"));
+    logger moved;
+    moved.start(other.c_str());
+    moved.info("here");
+    EXPECT_EQ("<-> NEW SESSION\n<-> here\n", read_file(other));
+    unlink(other.c_str());
 }
