@@ -160,14 +160,7 @@ bool decode_bmp(const unsigned char* data, size_t size, const char* name, textur
 
 bool load_bmp(const char* name, texture* t) {
     file_bytes head;
-    const file_status status = read_file_bytes(name, &head, k_file_header_size + k_info_header_size);
-    if (status != file_status::ok) {
-        if (status == file_status::cannot_open)
-            g_log.error("Unable to open %s", name);
-        else
-            log_read_failure(status, name);
-        return drop_picture(t);
-    }
+    if (!read_loader_file(name, "Unable to open %s", &head, k_file_header_size + k_info_header_size)) return drop_picture(t);
     bmp_info info;
     if (!read_headers(head.data.get(), head.size, name, &info)) return drop_picture(t);
     if (info.bpp == 24) return load24bitBMP(name, t);

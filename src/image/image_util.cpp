@@ -1,6 +1,7 @@
 #include "image/image_util.h"
 
 #include "core/logger.h"
+#include "image/image_loader.h"
 #include "render/texture.h"
 
 #include <cstdio>
@@ -118,46 +119,13 @@ void rgb_palette::expand(const unsigned char* index, size_t n, unsigned char* ou
     std::memcpy(out, entry[index[n - 1]], 3);
 }
 
-// No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus
-// room for headers, palettes and metadata.
-static const size_t k_max_file_size = (static_cast<size_t>(1) << 30) + (static_cast<size_t>(64) << 20);
-
-file_status read_file_bytes(const char* name, file_bytes* out, size_t max_size) {
-    out->data.reset();
-    out->size = 0;
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return file_status::cannot_open;
-    size_t want = max_size;
-    if (want == 0) {
-        long end = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
-        if (end < 0 || static_cast<unsigned long>(end) > k_max_file_size || std::fseek(f, 0, SEEK_SET) != 0) {
-            std::fclose(f);
-            return file_status::cannot_read;
-        }
-        want = static_cast<size_t>(end);
-    }
-    out->data.reset(new (std::nothrow) unsigned char[want > 0 ? want : 1]);
-    if (!out->data) {
-        std::fclose(f);
-        return file_status::no_memory;
-    }
-    out->size = std::fread(out->data.get(), 1, want, f);
-    const bool failed = std::ferror(f) != 0 || (max_size == 0 && out->size != want);
-    std::fclose(f);
-    if (failed) {
-        out->data.reset();
-        out->size = 0;
-        return file_status::cannot_read;
-    }
-    return file_status::ok;
-}
-
-void log_read_failure(file_status status, const char* name) {
+void log_read_failure(file_status status, const file_bytes& file, const char* name) {
     if (status == file_status::no_memory)
         g_log.error("Unable to allocate memory to read %s", name);
-    else
+    else if (status == file_status::cannot_read)
         g_log.error("Unable to read %s", name);
+    else
+        g_log.error("%s %s", name, describe_read_failure(status, file).c_str());
 }
 
 bool drop_picture(texture* t) {
@@ -165,14 +133,39 @@ bool drop_picture(texture* t) {
     return false;
 }
 
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file) {
-    const file_status status = read_file_bytes(name, file);
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t start) {
+    const file_status status =
+        start > 0 ? read_file_start(name, start, file) : read_whole_file(name, k_max_picture_file_size, file);
     if (status == file_status::ok) return true;
     if (status == file_status::cannot_open)
         g_log.error(open_error, name);
     else
-        log_read_failure(status, name);
+        log_read_failure(status, *file, name);
     return false;
+}
+
+// The allowance that the pictures loaded now share, if any.
+static shared_picture_allowance* g_shared_allowance = nullptr;
+
+shared_picture_allowance::shared_picture_allowance() : m_left(k_picture_allowance), m_outer(g_shared_allowance) {
+    g_shared_allowance = this;
+}
+
+shared_picture_allowance::~shared_picture_allowance() { g_shared_allowance = m_outer; }
+
+bool check_picture_budget(const char* name, long long file_size, int width, int height, unsigned long long bytes) {
+    const unsigned long long file_share =
+        k_picture_bytes_per_file_byte * static_cast<unsigned long long>(file_size > 0 ? file_size : 0);
+    const unsigned long long allowance = g_shared_allowance ? g_shared_allowance->m_left : k_picture_allowance;
+    if (bytes > allowance + file_share) {
+        const double mib = 1024.0 * 1024.0;
+        g_log.error("%s claims %d x %d pixels, which take %.1f MiB to decode; a file of %lld bytes may take at most "
+                    "%.1f MiB",
+                    name, width, height, bytes / mib, file_size, (allowance + file_share) / mib);
+        return false;
+    }
+    if (g_shared_allowance && bytes > file_share) g_shared_allowance->m_left -= bytes - file_share;
+    return true;
 }
 
 bool load_file_with(const char* name, texture* t, const char* loader, const char* open_error, image_decoder decode) {

@@ -4,10 +4,31 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/input_file.h"
+
 class texture;
 
 // Largest width or height accepted: what OpenGL implementations take.
 constexpr int k_max_image_size = 16384;
+
+// What loading one picture may take: a fixed allowance plus a multiple of
+// the size of its file. A header that claims more is refused before anything
+// large is allocated or decoded, so a small file can neither make the program
+// hold a huge picture nor keep it busy decoding one. A flat 4096 x 4096
+// picture (48 MiB) fits the allowance whatever its file; beyond it a picture
+// needs a file of at least 1/32 of its decoded size, which photographs and
+// ordinary run-length coded pictures have many times over.
+constexpr unsigned long long k_picture_allowance = 64ULL << 20;
+constexpr unsigned long long k_picture_bytes_per_file_byte = 32;
+// No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus
+// room for headers, palettes and metadata.
+constexpr std::size_t k_max_picture_file_size = (static_cast<std::size_t>(1) << 30) + (static_cast<std::size_t>(64) << 20);
+
+// Logs "<name> claims ..." and returns false when decoding needs more than
+// the budget of a picture whose file has file_size bytes (see
+// shared_picture_allowance). On success the bytes beyond the file's share
+// are taken from the allowance in use.
+bool check_picture_budget(const char* name, long long file_size, int width, int height, unsigned long long bytes);
 
 // Logs "<name> has an invalid size" or "<name> is too large" and returns
 // false unless 1 <= width, height <= k_max_image_size.
@@ -39,28 +60,17 @@ struct rgb_palette {
     void expand(const unsigned char* index, size_t n, unsigned char* out) const;
 };
 
-// A whole file read into memory.
-struct file_bytes {
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-};
-
-enum class file_status { ok, cannot_open, cannot_read, no_memory };
-
-// Reads the file (at most max_size bytes; 0 means the whole file).
-file_status read_file_bytes(const char* name, file_bytes* out, size_t max_size = 0);
-
-// Logs the error line for a file that was opened but could not be read into
-// memory (cannot_read or no_memory).
-void log_read_failure(file_status status, const char* name);
+// Logs the error line for a file that could be opened by name but not read
+// into memory (any status but ok and cannot_open).
+void log_read_failure(file_status status, const file_bytes& file, const char* name);
 
 // Releases t's pixels, as every failed load leaves it, and returns false.
 bool drop_picture(texture* t);
 
-// Reads the whole file for a loader. On failure logs one error line
-// (open_error, with %s for the name, when the file cannot be opened) and
-// returns false.
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file);
+// Reads the whole file for a loader, or with start > 0 only its first start
+// bytes. On failure logs one error line (open_error, with %s for the name,
+// when the file cannot be opened) and returns false.
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t start = 0);
 
 // A decoder of a whole file in memory into t; false after one error line.
 using image_decoder = bool (*)(const unsigned char* data, size_t size, const char* name, texture* t);

@@ -31,8 +31,43 @@ struct jpeg_trap {
 struct jpeg_job {
     jpeg_decompress_struct info;
     jpeg_trap trap;
+    jpeg_progress_mgr progress;
     JSAMPROW* rows;
 };
+
+// Every scan of a progressive file goes over the whole picture again, and a
+// scan can take a handful of bytes: a file of many scans would keep the
+// decoder busy far beyond what its size suggests. Real files have about ten.
+const int k_max_scans = 256;
+
+// Called by the library while it reads the scans of a multi-scan file.
+void check_scan_count(j_common_ptr common) {
+    j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number <= k_max_scans) return;
+    jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
+    g_log.error("%s has more than %d scans, which is not supported", trap->name, k_max_scans);
+    std::longjmp(trap->jump, 1);
+}
+
+// Bytes that decoding the picture takes: the decoded pixels with their row
+// pointers, and for a file of several scans (progressive, or one component
+// at a time) the coefficients of the whole picture, which the library keeps
+// until the last scan.
+unsigned long long decoding_bytes(const jpeg_decompress_struct& info) {
+    unsigned long long bytes = static_cast<unsigned long long>(info.image_width) * info.image_height * 3 +
+                               static_cast<unsigned long long>(info.image_height) * sizeof(JSAMPROW);
+    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
+        for (int i = 0; i < info.num_components; ++i) {
+            const jpeg_component_info& c = info.comp_info[i];
+            const unsigned long long columns = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor *
+                                               static_cast<unsigned long long>(c.h_samp_factor);
+            const unsigned long long rows = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor *
+                                            static_cast<unsigned long long>(c.v_samp_factor);
+            bytes += columns * rows * sizeof(JBLOCK);
+        }
+    }
+    return bytes;
+}
 
 [[noreturn]] void fatal_error(j_common_ptr info) {
     jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
@@ -62,12 +97,14 @@ void emit_message(j_common_ptr info, int level) {
 // Decodes from the file when there is one, else from the memory buffer.
 // Returns with the decompressor destroyed and the row pointers released on
 // every path; on failure m_data is null.
-bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, const char* name, texture* t) {
+bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, long long file_size,
+                 const char* name, texture* t) {
     std::memset(&job, 0, sizeof job);
     job.info.err = jpeg_std_error(&job.trap.manager);
     job.trap.manager.error_exit = fatal_error;
     job.trap.manager.emit_message = emit_message;
     job.trap.name = name;
+    job.progress.progress_monitor = check_scan_count;
     if (setjmp(job.trap.jump)) {
         jpeg_destroy_decompress(&job.info);
         delete[] job.rows;
@@ -76,6 +113,7 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
         return false;
     }
     jpeg_create_decompress(&job.info);
+    job.info.progress = &job.progress;
     if (file)
         jpeg_stdio_src(&job.info, file);
     else
@@ -88,6 +126,15 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
         ok = false;
     } else if (!check_image_size(name, job.info.image_width, job.info.image_height)) {
         ok = false;
+    } else {
+        // Refused before the library allocates its buffers or decodes a
+        // single block: what the header claims must fit what the file may take.
+        const unsigned long long bytes = decoding_bytes(job.info);
+        ok = check_picture_budget(name, file_size, static_cast<int>(job.info.image_width),
+                                  static_cast<int>(job.info.image_height), bytes);
+        // The library's own limit for its whole-picture buffers, should the
+        // estimate above ever fall short.
+        job.info.mem->max_memory_to_use = static_cast<long>(bytes + (16 << 20));
     }
     if (ok) {
         // Greyscale pictures come out as RGB like every other picture.
@@ -138,9 +185,10 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
     return ok;
 }
 
-bool decode(std::FILE* file, const unsigned char* data, size_t size, const char* name, texture* t) {
+bool decode(std::FILE* file, const unsigned char* data, size_t size, long long file_size, const char* name,
+            texture* t) {
     jpeg_job job;
-    const bool ok = run_decoder(job, file, data, size, name, t);
+    const bool ok = run_decoder(job, file, data, size, file_size, name, t);
     if (ok) flip_vertical(t);  // the library gives the top row first
     return ok;
 }
@@ -148,18 +196,26 @@ bool decode(std::FILE* file, const unsigned char* data, size_t size, const char*
 }  // namespace
 
 bool decode_jpg(const unsigned char* data, size_t size, const char* name, texture* t) {
-    return decode(nullptr, data, size, name, t);
+    return decode(nullptr, data, size, static_cast<long long>(size), name, t);
 }
 
 bool load_jpg(const char* name, texture* t) {
     g_log.info("loading %s in load_jpg()", name);
-    std::FILE* file = std::fopen(name, "rb");
+    file_status status;
+    const char* kind;
+    long long file_size;
+    std::FILE* file = open_regular_file(name, &status, &kind, &file_size);
     if (!file) {
-        g_log.error("%s does not exist.", name);
+        if (status == file_status::cannot_open)
+            g_log.error("%s does not exist.", name);
+        else if (status == file_status::not_regular)
+            g_log.error("%s is %s, not a regular file", name, kind);
+        else
+            g_log.error("Unable to read %s", name);
         t->set_data(nullptr);
         return false;
     }
-    const bool ok = decode(file, nullptr, 0, name, t);
+    const bool ok = decode(file, nullptr, 0, file_size, name, t);
     std::fclose(file);
     if (!ok) return false;
     g_log.info("%s loaded successfully", name);

@@ -64,6 +64,10 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
         g_log.error("%s is too short for its %d x %d pixels", name, width, height);
         return drop_picture(t);
     }
+    if (!check_picture_budget(name, static_cast<long long>(size), width, height,
+                              static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 3 +
+                                  bytes_per_line))
+        return drop_picture(t);
     if (size < k_header_size + k_palette_tail) {
         g_log.error("%s is too short to hold a 256-colour palette", name);
         return drop_picture(t);

@@ -214,6 +214,7 @@ bool decode_compressed_tga(const unsigned char* data, size_t size, const char* n
         g_log.error("Unable to read %s image m_data", name);
         return drop_picture(t);
     }
+    if (!check_picture_budget(name, static_cast<long long>(size), h.width, h.height, n * b)) return drop_picture(t);
     if (!t->allocate(h.width, h.height, h.depth)) {
         g_log.error("Unable to allocate memory for %s image", name);
         return drop_picture(t);
@@ -318,14 +319,7 @@ bool decode_tga(const unsigned char* data, size_t size, const char* name, textur
 
 bool load_tga(const char* name, texture* t) {
     file_bytes head;
-    const file_status status = read_file_bytes(name, &head, 12);
-    if (status != file_status::ok) {
-        if (status == file_status::cannot_open)
-            g_log.error("%s does not exist", name);
-        else
-            log_read_failure(status, name);
-        return drop_picture(t);
-    }
+    if (!read_loader_file(name, "%s does not exist", &head, 12)) return drop_picture(t);
     if (matches(head.data.get(), head.size, tga_uncompressed_header)) return loadUncompressedTGA(name, t);
     if (matches(head.data.get(), head.size, tga_compressed_header)) return loadCompressedTGA(name, t);
     if (matches(head.data.get(), head.size, tga_palette_header)) return load_uncompressed_8bit_tga(name, t);
