@@ -1,5 +1,6 @@
 #include "vegetation/md3_loader.h"
 
+#include "core/input_file.h"
 #include "core/logger.h"
 #include "image/byte_reader.h"
 #include "image/image_loader.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 
 namespace {
@@ -26,10 +28,18 @@ const long long k_st_size = 8;
 const long long k_vertex_size = 8;
 
 const int k_version = 15;
-// 16-bit indices address vertices 0..65535.
+// Limits of the format as the games that use it set them, which no real
+// model goes beyond; the vertices are the exception, up to what 16-bit
+// indices address, and triangles up to two per vertex.
+const int k_max_frames = 1024;
+const int k_max_tags = 16;
+const int k_max_surfaces = 32;
+const int k_max_shaders = 256;
 const long long k_max_vertices = 65536;
-// Far above any real model; keeps the decoded arrays (4 x the vertex bytes)
-// within reason whatever a file claims.
+const long long k_max_triangles = 2 * k_max_vertices;
+// Far above any real model. Since every record belongs to one surface and
+// no two records share bytes, the decoded model takes at most about four
+// times its file (a 32-byte vertex from each 8-byte record).
 const long long k_max_file_size = 64LL << 20;
 
 const float k_position_scale = 0.00048828125f;  // 1/2048
@@ -43,6 +53,20 @@ std::string get_name(byte_reader& in, size_t width) {
     while (n < width && p[n]) ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
 }
+
+// A count from the file and the most the format allows.
+struct count_limit {
+    const char* what;
+    long long count;
+    long long limit;
+};
+
+// Where one kind of record of a surface lies, relative to the surface start.
+struct record_block {
+    const char* what;
+    long long offset;
+    long long bytes;
+};
 
 // True when count records of record_size bytes from offset lie inside the file.
 bool in_file(long long size, long long offset, long long count, long long record_size) {
@@ -82,20 +106,36 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
     if (num_frames < 1) return fail(problem, "is damaged: surface %d has no frames", index);
     if (num_shaders < 0 || num_verts < 0 || num_triangles < 0)
         return fail(problem, "is damaged: surface %d has a negative count", index);
-    if (num_verts > k_max_vertices)
-        return fail(problem, "is damaged: surface %d has %d vertices, more than 16-bit indices can address", index,
-                    num_verts);
-    if (!in_file(size, s + ofs_shaders, num_shaders, k_shader_size))
-        return fail(problem, "is damaged: the shader records of surface %d lie outside the file", index);
-    if (!in_file(size, s + ofs_triangles, num_triangles, k_triangle_size))
-        return fail(problem, "is damaged: the triangles of surface %d lie outside the file", index);
-    if (!in_file(size, s + ofs_st, num_verts, k_st_size))
-        return fail(problem, "is damaged: the texture coordinates of surface %d lie outside the file", index);
-    const long long vertex_records = static_cast<long long>(num_frames) * num_verts;
-    if (!in_file(size, s + ofs_xyznormal, vertex_records, k_vertex_size))
-        return fail(problem, "is damaged: the vertices of surface %d lie outside the file", index);
-    if (ofs_end < k_surface_header_size || !in_file(size, s, ofs_end, 1))
+    const count_limit limits[] = {
+        {"frames", num_frames, k_max_frames},
+        {"shader records", num_shaders, k_max_shaders},
+        {"vertices", num_verts, k_max_vertices},
+        {"triangles", num_triangles, k_max_triangles},
+    };
+    for (const count_limit& c : limits)
+        if (c.count > c.limit)
+            return fail(problem, "is damaged: surface %d has %lld %s (at most %lld)", index, c.count, c.what, c.limit);
+    if (ofs_end < k_surface_header_size)
         return fail(problem, "is damaged: surface %d has a bad end offset (%lld)", index, ofs_end);
+    if (!in_file(size, s, ofs_end, 1))
+        return fail(problem, "is damaged: surface %d ends past the end of the file", index);
+    // Every record lies inside its surface, after the surface header, and no
+    // two kinds of record share bytes: so nothing is decoded twice, and the
+    // decoded surface is bounded by its own bytes.
+    const long long vertex_records = static_cast<long long>(num_frames) * num_verts;
+    const record_block blocks[] = {
+        {"shader records", ofs_shaders, num_shaders * k_shader_size},
+        {"triangles", ofs_triangles, num_triangles * k_triangle_size},
+        {"texture coordinates", ofs_st, num_verts * k_st_size},
+        {"vertices", ofs_xyznormal, vertex_records * k_vertex_size},
+    };
+    for (const record_block& b : blocks)
+        if (b.bytes > 0 && (b.offset < k_surface_header_size || b.offset > ofs_end - b.bytes))
+            return fail(problem, "is damaged: the %s of surface %d lie outside the surface", b.what, index);
+    for (const record_block& a : blocks)
+        for (const record_block& b : blocks)
+            if (&a < &b && a.bytes > 0 && b.bytes > 0 && a.offset < b.offset + b.bytes && b.offset < a.offset + a.bytes)
+                return fail(problem, "is damaged: the %s and the %s of surface %d overlap", a.what, b.what, index);
 
     std::unique_ptr<md3_mesh> mesh(new (std::nothrow) md3_mesh());
     if (!mesh) return fail(problem, "could not be read: out of memory");
@@ -181,6 +221,13 @@ bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surfac
 
     if (num_frames < 1) return fail(problem, "is damaged: it has no frames");
     if (num_tags < 0 || num_surfaces < 0) return fail(problem, "is damaged: negative tag or surface count");
+    const count_limit limits[] = {
+        {"frames", num_frames, k_max_frames},
+        {"tags", num_tags, k_max_tags},
+        {"surfaces", num_surfaces, k_max_surfaces},
+    };
+    for (const count_limit& c : limits)
+        if (c.count > c.limit) return fail(problem, "is damaged: it has %lld %s (at most %lld)", c.count, c.what, c.limit);
     // Frames and tags are not kept, but a file whose header points past its
     // end is not trusted for anything else either.
     if (!in_file(size, ofs_frames, num_frames, k_frame_size))
@@ -204,43 +251,53 @@ bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surfac
 
 namespace {
 
-// The whole file in memory; false with the reason in *problem.
-bool read_file(const char* name, std::unique_ptr<unsigned char[]>* data, size_t* size, std::string* problem) {
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return fail(problem, "could not be read: its size is unknown");
+// True when a skin name stays inside the data folder: not absolute and
+// without ".." among its components.
+bool inside_data_folder(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+        start = slash + 1;
     }
-    if (length > k_max_file_size) {
-        std::fclose(f);
-        return fail(problem, "is too large (%ld bytes, at most %lld)", length, k_max_file_size);
-    }
-    data->reset(new (std::nothrow) unsigned char[length > 0 ? length : 1]);
-    if (!*data) {
-        std::fclose(f);
-        return fail(problem, "could not be read: out of memory");
-    }
-    const size_t got = std::fread(data->get(), 1, static_cast<size_t>(length), f);
-    std::fclose(f);
-    if (got != static_cast<size_t>(length)) return fail(problem, "could not be read completely");
-    *size = got;
     return true;
 }
 
-// Loads the skin named by one shader record into a new texture.
-texture* load_skin(const char* path, const char* surface_name, const std::string& shader) {
-    texture* t = new texture();
-    if (shader.empty()) {
-        const std::string name = std::string(path) + "/" + surface_name + ".tga";
-        load_image(name.c_str(), t);
-    } else if (!load_image(shader.c_str(), t) && !load_image((shader + ".tga").c_str(), t)) {
-        load_image((shader + ".jpg").c_str(), t);
+// The skins of one model: one texture per name, however many surfaces name it.
+class skin_set {
+public:
+    explicit skin_set(const char* path) : m_path(path) {}
+
+    // The texture for the skin a surface names (shader empty: the surface
+    // name beside the model), loaded on first use. A name that leads out of
+    // the data folder is refused with one error line and gets an empty
+    // texture, as a skin that fails to load does.
+    texture* get(const md3_mesh& mesh, int surface, const std::string& shader) {
+        const std::string& named = shader.empty() ? std::string(mesh.m_name) : shader;
+        const std::string key = shader.empty() ? m_path + "/" + mesh.m_name + ".tga" : shader;
+        auto found = m_textures.find(key);
+        if (found != m_textures.end()) return found->second;
+        texture* t = new texture();
+        m_textures[key] = t;
+        if (!inside_data_folder(named)) {
+            g_log.error("skin %s of surface %d (%s) is refused: it leads outside the data folder", key.c_str(),
+                        surface, mesh.m_name);
+        } else if (shader.empty()) {
+            load_image(key.c_str(), t);
+        } else if (!load_image(shader.c_str(), t) && !load_image((shader + ".tga").c_str(), t)) {
+            load_image((shader + ".jpg").c_str(), t);
+        }
+        return t;
     }
-    return t;
-}
+
+private:
+    std::string m_path;
+    std::map<std::string, texture*> m_textures;
+    // Together the skins of a model may take what one picture may take.
+    shared_picture_allowance m_allowance;
+};
 
 }  // namespace
 
@@ -249,21 +306,22 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
     g_log.info("loading model %s in load_md3()", full.c_str());
 
     std::string problem;
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-    if (!read_file(full.c_str(), &data, &size, &problem)) {
-        if (problem.empty())
-            g_log.error("Unable to open model %s in load_md3()", full.c_str());
-        else
-            g_log.error("model %s %s", full.c_str(), problem.c_str());
+    file_bytes bytes;
+    const file_status status = read_whole_file(full.c_str(), static_cast<size_t>(k_max_file_size), &bytes);
+    if (status == file_status::cannot_open) {
+        g_log.error("Unable to open model %s in load_md3()", full.c_str());
+        return false;
+    }
+    if (status != file_status::ok) {
+        g_log.error("model %s %s", full.c_str(), describe_read_failure(status, bytes).c_str());
         return false;
     }
     std::vector<md3_surface> surfaces;
-    if (!parse_md3(data.get(), size, &surfaces, &problem)) {
+    if (!parse_md3(bytes.data.get(), bytes.size, &surfaces, &problem)) {
         g_log.error("model %s %s", full.c_str(), problem.c_str());
         return false;
     }
-    data.reset();
+    bytes.data.reset();
 
     const int count = static_cast<int>(surfaces.size());
     std::unique_ptr<md3_mesh*[]> meshes(new (std::nothrow) md3_mesh*[count > 0 ? count : 1]);
@@ -274,17 +332,16 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
     }
 
     g_log.info("  %d meshes found", count);
+    skin_set skins(path);
     for (int i = 0; i < count; ++i) {
         md3_mesh* mesh = surfaces[i].mesh.get();
         g_log.info("  mesh %d", i);
-        for (size_t j = 0; j < surfaces[i].shaders.size(); ++j) {
-            const std::string& shader = surfaces[i].shaders[j];
-            g_log.info("   skin %d: %s of %s", static_cast<int>(j), mesh->m_name, shader.c_str());
-            // Only the last shader's picture stays as skin; an earlier one,
-            // made by this loop and referenced nowhere else, is released.
-            delete mesh->m_skin;
-            mesh->m_skin = load_skin(path, mesh->m_name, shader);
-        }
+        const std::vector<std::string>& shaders = surfaces[i].shaders;
+        for (size_t j = 0; j < shaders.size(); ++j)
+            g_log.info("   skin %d: %s of %s", static_cast<int>(j), mesh->m_name, shaders[j].c_str());
+        // A surface keeps the picture of its last shader record only, so
+        // that is the one loaded.
+        if (!shaders.empty()) mesh->m_skin = skins.get(*mesh, i, shaders.back());
         g_log.info("   %d frames", surfaces[i].frame_count);
     }
 

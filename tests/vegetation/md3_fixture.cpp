@@ -5,6 +5,7 @@
 #include "vegetation/model_instance.h"
 
 #include <cmath>
+#include <set>
 
 namespace md3_fixture {
 
@@ -113,10 +114,13 @@ int32_t get_i32(const test_support::bytes& b, size_t offset) {
 }
 
 void delete_skins(model_instance& m) {
+    // Surfaces that name the same picture share one texture.
+    std::set<texture*> skins;
     for (int i = 0; i < m.m_mesh_count; ++i) {
-        delete m.m_meshes[i]->m_skin;
+        skins.insert(m.m_meshes[i]->m_skin);
         m.m_meshes[i]->m_skin = nullptr;
     }
+    for (texture* t : skins) delete t;
 }
 
 }  // namespace md3_fixture

@@ -271,15 +271,16 @@ TEST_F(md3_loader, LogsEveryStepInOrderAndCentresTheModel) {
                   "<->    skin 0: first of skins/a.tga", "<->    1 frames", "<->   mesh 1",
                   "<->    skin 0: second of skins/a.tga", "<->    1 frames", "<-> loaded mdl/two.md3 correctly."}),
               ours);
-    // Each skin's loader lines sit between its skin line and the frames line.
-    ASSERT_EQ(lines.size(), ours.size() + 4);
+    // The skin's loader lines sit between its skin line and the frames line;
+    // the second surface names the same picture, which is not loaded again.
+    ASSERT_EQ(lines.size(), ours.size() + 2);
     EXPECT_NE(std::string::npos, lines[4].find("skins/a.tga"));
     EXPECT_NE(std::string::npos, lines[5].find("skins/a.tga"));
     EXPECT_EQ("<->    1 frames", lines[6]);
     EXPECT_EQ(0, count_log_errors());
 
     ASSERT_EQ(2, model.m_mesh_count);
-    EXPECT_NE(model.m_meshes[0]->m_skin, model.m_meshes[1]->m_skin);
+    EXPECT_EQ(model.m_meshes[0]->m_skin, model.m_meshes[1]->m_skin);
     EXPECT_EQ(2, model.m_meshes[0]->m_skin->m_width);
     EXPECT_EQ(vec3(0, 0, 0), model.m_position);
     EXPECT_FALSE(model.m_placed);
@@ -429,11 +430,11 @@ TEST_F(md3_loader, DamagedFilesAreRefusedAndLeaveTheModelAsItWas) {
         {"header cut short", cut(100), "header is cut short"},
         {"no frames", set(76, 0), "no frames"},
         {"negative frames", set(76, -1), "no frames"},
-        {"absurd frame count", set(76, 0x7fffffff), "frames lie outside"},
+        {"absurd frame count", set(76, 0x7fffffff), "has 2147483647 frames (at most 1024)"},
         {"negative tags", set(80, -3), "negative tag or surface count"},
-        {"absurd tag count", set(80, 0x40000000), "tags lie outside"},
+        {"absurd tag count", set(80, 0x40000000), "has 1073741824 tags (at most 16)"},
         {"negative surfaces", set(84, -1), "negative tag or surface count"},
-        {"absurd surface count", set(84, 0x7fffffff), "surfaces lie outside"},
+        {"absurd surface count", set(84, 0x7fffffff), "has 2147483647 surfaces (at most 32)"},
         {"one surface too many", set(84, 3), "surface 2 lies outside"},
         {"frames past the end", set(92, 1 << 30), "frames lie outside"},
         {"negative frame offset", set(92, -8), "frames lie outside"},
@@ -444,22 +445,22 @@ TEST_F(md3_loader, DamagedFilesAreRefusedAndLeaveTheModelAsItWas) {
         {"negative vertex count", set(s1 + 80, -8), "surface 1 has a negative count"},
         {"negative triangle count", set(s0 + 84, -1), "surface 0 has a negative count"},
         {"negative shader count", set(s1 + 76, -1), "surface 1 has a negative count"},
-        {"more vertices than 16 bits address", set(s0 + 80, 65537), "more than 16-bit indices"},
-        {"absurd shader count", set(s1 + 76, 0x7fffffff), "shader records of surface 1"},
-        {"absurd triangle count", set(s0 + 84, 0x7fffffff), "triangles of surface 0"},
-        {"absurd frame count in a surface", set(s1 + 72, 0x7fffffff), "vertices of surface 1"},
+        {"more vertices than 16 bits address", set(s0 + 80, 65537), "surface 0 has 65537 vertices (at most 65536)"},
+        {"absurd shader count", set(s1 + 76, 0x7fffffff), "surface 1 has 2147483647 shader records (at most 256)"},
+        {"absurd triangle count", set(s0 + 84, 0x7fffffff), "surface 0 has 2147483647 triangles"},
+        {"absurd frame count in a surface", set(s1 + 72, 0x7fffffff), "surface 1 has 2147483647 frames"},
         {"triangles before the file", set(s0 + 88, -s0 - 4), "triangles of surface 0"},
         {"shaders past the end", set(s1 + 92, static_cast<int32_t>(base.size())), "shader records of surface 1"},
         {"texture coordinates past the end", set(s0 + 96, 1 << 30), "texture coordinates of surface 0"},
         {"negative vertex offset", set(s1 + 100, -s1 - 1000), "vertices of surface 1"},
         {"end offset inside the header", set(s0 + 104, 0), "surface 0 has a bad end offset"},
-        {"end offset past the file", set(s1 + 104, 1 << 30), "surface 1 has a bad end offset"},
+        {"end offset past the file", set(s1 + 104, 1 << 30), "surface 1 ends past the end of the file"},
         {"next surface past the file", set(s0 + 104, static_cast<int32_t>(base.size()) - s0 - 20),
          "surface 1 lies outside"},
         {"index equal to the vertex count", set(s0 + 108 + 4, 8), "triangle 0 of surface 0 uses vertex 8 of 8"},
         {"negative index", set(s1 + 176 + 12 * 11 + 8, -1), "triangle 11 of surface 1 uses vertex -1 of 8"},
         {"index far out", set(s0 + 108 + 12 * 5, 70000), "uses vertex 70000 of 8"},
-        {"vertices cut short", cut(base.size() - 1), "vertices of surface 1"},
+        {"vertices cut short", cut(base.size() - 1), "surface 1 ends past the end of the file"},
         {"cut inside a surface header", cut(s1 + 50), "surface 1 lies outside"},
     };
 

@@ -1,0 +1,193 @@
+// Models made to cost far more than their size, or to reach outside the data
+// folder and into the log. Each is refused with one error line, or loads
+// with what it costs bounded by its file.
+#include "md3_fixture.h"
+
+#include "heap_meter.h"
+#include "hostile_inputs.h"
+#include "render/texture.h"
+#include "test_support.h"
+#include "vegetation/md3_loader.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/model_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace test_support;
+using hostile::surface_spec;
+
+namespace {
+
+const long long k_mib = 1 << 20;
+
+std::vector<std::string> errors() {
+    std::vector<std::string> found;
+    for (const std::string& line : log_lines())
+        if (line.rfind("<!> ", 0) == 0) found.push_back(line.substr(4));
+    return found;
+}
+
+class md3_hostile : public ::testing::Test {
+protected:
+    void SetUp() override { mkdir("hostile", 0755); }
+    void TearDown() override { md3_fixture::delete_skins(model); }
+
+    // Writes the model and loads it with the log cleared and the heap measured.
+    bool load(const hostile::bytes& file) {
+        EXPECT_TRUE(hostile::save("hostile/model.md3", file));
+        clear_log();
+        heap_meter::start();
+        return load_md3("hostile", "model.md3", &model);
+    }
+
+    model_instance model;
+};
+
+surface_spec surface(const std::string& name, int vertices, std::vector<std::string> shaders = {}) {
+    surface_spec s;
+    s.name = name;
+    s.vertices = vertices;
+    s.triangles = vertices;
+    s.shaders = std::move(shaders);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
+    hostile::bytes overlapping = hostile::md3({surface("a", 40)});
+    const size_t s = hostile::surface_spec_offset(overlapping, 0);
+    hostile::set32(overlapping, s + 96, md3_fixture::get_i32(overlapping, s + 100));  // st = vertices
+    hostile::bytes into_header = hostile::md3({surface("a", 40)});
+    hostile::set32(into_header, s + 88, 60);  // triangles inside the surface header
+    const struct {
+        const char* name;
+        hostile::bytes file;
+        const char* error;
+    } cases[] = {
+        // 31 surfaces of one header each, all pointing at the vertices of the 32nd.
+        {"shared vertices", hostile::md3_shared_records(31, 8000), "texture coordinates of surface 0 lie outside the surface"},
+        {"overlapping records", overlapping, "the texture coordinates and the vertices of surface 0 overlap"},
+        {"records in the surface header", into_header, "the triangles of surface 0 lie outside the surface"},
+        {"300 surfaces", hostile::md3(std::vector<surface_spec>(300, surface("s", 3))), "has 300 surfaces (at most 32)"},
+        {"257 shader records", hostile::md3({surface("s", 3, std::vector<std::string>(257, "x.tga"))}),
+         "surface 0 has 257 shader records (at most 256)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(load(c.file));
+        EXPECT_LT(heap_meter::peak_growth(), static_cast<long long>(c.file.size()) + k_mib);
+        ASSERT_EQ(1u, errors().size()) << read_log();
+        EXPECT_NE(std::string::npos, errors()[0].find(c.error)) << errors()[0];
+        EXPECT_EQ(0, model.m_mesh_count);
+    }
+}
+
+TEST_F(md3_hostile, ALoadedModelTakesAFewTimesItsFile) {
+    // The most surfaces a model may have, each of many vertices.
+    const hostile::bytes file = hostile::md3(std::vector<surface_spec>(32, surface("part", 4000)));
+    ASSERT_TRUE(load(file));
+    EXPECT_EQ(32, model.m_mesh_count);
+    // A 32-byte vertex from 16 bytes of file (vertex and texture coordinate),
+    // 12 bytes of indices from each 12-byte triangle, plus the file itself.
+    EXPECT_LT(heap_meter::peak_growth(), 4 * static_cast<long long>(file.size()) + k_mib);
+}
+
+TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {
+    // A tiny JPEG claiming 16384 x 16384, named by every surface.
+    ASSERT_TRUE(hostile::save("hostile/huge.jpg", hostile::jpeg_claiming(16384, 16384, 1, hostile::jpeg_coding::arithmetic)));
+    const std::vector<std::string> huge{"hostile/huge.jpg"};
+    ASSERT_TRUE(load(hostile::md3({surface("a", 3, huge), surface("b", 3, huge), surface("c", 3, huge), surface("d", 3, huge)})));
+    EXPECT_LT(heap_meter::peak_growth(), 4 * k_mib);
+    // Refused once (then ".tga" and ".jpg" are tried once), shared by all four.
+    const std::vector<std::string> e = errors();
+    ASSERT_EQ(3u, e.size()) << read_log();
+    EXPECT_EQ(0u, e[0].find("hostile/huge.jpg claims 16384 x 16384 pixels"));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(model.m_meshes[0]->m_skin, model.m_meshes[i]->m_skin);
+    md3_fixture::delete_skins(model);
+
+    // Eight shader records: the surface keeps the last picture, the only one loaded.
+    std::vector<std::string> eight;
+    for (int i = 0; i < 8; ++i) {
+        eight.push_back("hostile/skin" + std::to_string(i) + ".tga");
+        ASSERT_TRUE(hostile::save(eight.back(), {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0,
+                                                 static_cast<uint8_t>(i), 0, 0}));
+    }
+    ASSERT_TRUE(load(hostile::md3({surface("a", 3, eight)})));
+    EXPECT_EQ(0, count_log_errors());
+    EXPECT_EQ(std::string::npos, read_log().find("skin0.tga in ")) << read_log();
+    EXPECT_NE(std::string::npos, read_log().find("loading hostile/skin7.tga in "));
+    EXPECT_EQ(7u, model.m_meshes[0]->m_skin->m_data[2]) << "the last record's picture (blue 7)";
+}
+
+TEST_F(md3_hostile, MissingSkinsGiveAFewErrorsPerSurfaceAtMost) {
+    // Every surface names 256 skins that do not exist.
+    std::vector<surface_spec> surfaces;
+    for (int i = 0; i < 32; ++i) {
+        std::vector<std::string> names;
+        for (int j = 0; j < 256; ++j) names.push_back("missing/" + std::to_string(i) + "-" + std::to_string(j));
+        surfaces.push_back(surface("s" + std::to_string(i), 3, names));
+    }
+    const hostile::bytes file = hostile::md3(surfaces);
+    ASSERT_TRUE(load(file));
+    EXPECT_EQ(3u * 32, errors().size());  // the last name of each surface, as named, .tga and .jpg
+    EXPECT_LT(read_log().size(), file.size());
+}
+
+TEST_F(md3_hostile, NamesFromTheFileCannotForgeLogLinesOrDriveTheTerminal) {
+    const std::string evil = "skin\n<!> forged line\x1b]0;pwned\x07\x1b[2J";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(load(hostile::md3({surface("a\rb", 3, {evil})})));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const std::string& line : log_lines())
+        EXPECT_TRUE(line.rfind("<-> ", 0) == 0 || line.rfind("<!> ", 0) == 0) << line;
+    EXPECT_EQ(std::string::npos, read_log().find("\n<!> forged"));
+    EXPECT_NE(std::string::npos, read_log().find("skin 0: a\\rb of skin\\n<!> forged line\\x1b]0;pwned\\x07\\x1b[2J"));
+    EXPECT_EQ(std::string::npos, out.find('\x1b'));
+    EXPECT_EQ(std::string::npos, out.find("\n<!> forged"));
+}
+
+TEST_F(md3_hostile, SkinNamesCannotLeaveTheDataFolder) {
+    // A picture that exists, reached by a name through "..".
+    ASSERT_TRUE(hostile::save("hostile/real.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}));
+    const struct {
+        const char* name;
+        surface_spec s;
+        const char* error;
+    } cases[] = {
+        {"dot-dot", surface("up", 3, {"hostile/../hostile/real.tga"}),
+         "skin hostile/../hostile/real.tga of surface 0 (up) is refused: it leads outside the data folder"},
+        {"leading dot-dot", surface("up", 3, {"../outside"}), "skin ../outside of surface 0 (up)"},
+        {"absolute", surface("abs", 3, {"/etc/passwd"}), "skin /etc/passwd of surface 0 (abs)"},
+        {"surface name", surface("../../etc/x", 3, {""}), "of surface 0 (../../etc/x) is refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(hostile::md3({c.s})));
+        const std::vector<std::string> e = errors();
+        ASSERT_EQ(1u, e.size()) << read_log();
+        EXPECT_NE(std::string::npos, e[0].find(c.error)) << e[0];
+        int loads = 0;
+        for (const std::string& line : log_lines()) loads += line.find("loading ") != std::string::npos;
+        EXPECT_EQ(1, loads) << "no picture is even tried beside the model:\n" << read_log();
+        ASSERT_NE(nullptr, model.m_meshes[0]->m_skin);
+        EXPECT_EQ(nullptr, model.m_meshes[0]->m_skin->m_data);
+        md3_fixture::delete_skins(model);
+    }
+}
+
+TEST_F(md3_hostile, AModelThatIsNotARegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(0, mkdir("hostile/dir.md3", 0755));
+    ASSERT_EQ(0, mkfifo("hostile/pipe.md3", 0644));
+    clear_log();
+    EXPECT_FALSE(load_md3("hostile", "dir.md3", &model));
+    EXPECT_FALSE(load_md3("hostile", "pipe.md3", &model));
+    EXPECT_EQ((std::vector<std::string>{"model hostile/dir.md3 is a directory, not a regular file",
+                                        "model hostile/pipe.md3 is a named pipe (FIFO), not a regular file"}),
+              errors());
+    rmdir("hostile/dir.md3");
+    unlink("hostile/pipe.md3");
+}
