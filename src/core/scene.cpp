@@ -11,6 +11,7 @@
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
+#include "vegetation/near_trees.h"
 #include "vegetation/tree_pool.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ particle_system* g_particles_b = nullptr;
 texture* g_grass_texture = nullptr;
 tree_pool* g_tree_pool = nullptr;
 model_instance* g_oak_model = nullptr;
+near_trees g_near_trees;
 float g_angle = -1.0f;
 char g_status_line[100];
 
@@ -33,7 +35,7 @@ char g_status_line[100];
 // A model that never loaded has no box (its bounds keep their start values)
 // and is simply put on the ground.
 static void stand_on_ground(model_instance* m) {
-    const float lift = m->m_mesh_count > 0 ? -m->m_min.z : 0.0f;
+    const float lift = m->has_geometry() ? -m->m_min.z : 0.0f;
     m->set_position(vec3(m->m_position.x, m->m_position.y, lift));
 }
 
@@ -128,14 +130,16 @@ void render_scene(app*) {
     // The sphere test has no side effects, so testing every tree first and
     // then updating and drawing the visible ones in index order is the same
     // as doing both tree by tree, and keeps the test's loop tight.
+    // Only the trees drawn with their meshes get world-space vertices.
     static int visible[k_tree_count];
     const int count = find_visible_trees(visible);
     for (int k = 0; k < count; ++k) {
         model_instance* t = g_trees[visible[k]];
-        t->update(g_angle);
+        g_near_trees.prepare(t, g_camera, g_angle);
         t->draw(g_renderer, g_camera);
     }
     g_renderer->draw_queued_meshes(g_camera);
+    g_near_trees.release_far(g_camera);
 }
 
 void cleanup_scene() {
@@ -147,6 +151,7 @@ void cleanup_scene() {
     // The trees are released with their array, so that a leak check of the
     // whole program shows only what the libraries keep. Pool copies own
     // only their mesh objects and placed vertices.
+    g_near_trees.clear();
     if (g_trees) {
         std::set<model_instance*> unique(g_trees, g_trees + k_tree_count);
         for (model_instance* t : unique) delete t;

@@ -4,6 +4,7 @@ class app;
 class camera;
 class frustum;
 class model_instance;
+class near_trees;
 class particle_system;
 class sky_dome;
 class texture;
@@ -33,5 +34,6 @@ extern particle_system* g_particles_b;
 extern texture* g_grass_texture;
 extern tree_pool* g_tree_pool;
 extern model_instance* g_oak_model;  // the prototype of every tree; never drawn
+extern near_trees g_near_trees;      // the trees that hold world-space vertices
 extern float g_angle;
 extern char g_status_line[100];

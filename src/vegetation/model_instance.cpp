@@ -45,7 +45,8 @@ model_instance::model_instance()
       m_impostor(nullptr),
       m_pool(nullptr),
       m_placed(false),
-      m_owns_offsets(true) {
+      m_owns_offsets(true),
+      m_prototype(nullptr) {
     std::memset(static_cast<void*>(m_corners), 0, sizeof m_corners);
     m_corners[1].s = 1;
     m_corners[2].s = 1;
@@ -126,18 +127,82 @@ void model_instance::set_position(const vec3& p) {
 float g_impostor_distance_squared = k_impostor_distance_squared;
 
 void model_instance::update(float angle) {
+    dress();
     for (int i = 0; i < m_mesh_count; ++i) m_meshes[i]->place_vertices(angle);
-    if (!m_placed) {
-        m_world_min = m_position + m_min;
-        m_world_max = m_position + m_max;
+    update_world_bounds();
+}
+
+void model_instance::update_world_bounds() {
+    if (m_placed) return;
+    m_world_min = m_position + m_min;
+    m_world_max = m_position + m_max;
+}
+
+bool model_instance::is_near(const camera* c) const {
+    if (!m_pool) return true;
+    const vec3 d = m_position - c->m_position;
+    return d.x * d.x + d.y * d.y + d.z * d.z < g_impostor_distance_squared;
+}
+
+bool model_instance::has_geometry() const { return (m_prototype ? m_prototype : this)->m_mesh_count > 0; }
+
+// A mesh of a pool copy: the prototype mesh's counts, name, source arrays and
+// skin (shared, not owned), with world-space vertices of its own to come.
+static md3_mesh* copy_mesh(const md3_mesh& src) {
+    md3_mesh* m = new (std::nothrow) md3_mesh();
+    if (!m) return nullptr;
+    m->m_vertex_count = src.m_vertex_count;
+    m->m_index_count = src.m_index_count;
+    m->m_triangle_count = src.m_triangle_count;
+    std::memcpy(m->m_name, src.m_name, sizeof m->m_name);
+    m->m_vertices = src.m_vertices;
+    m->m_indices = src.m_indices;
+    m->m_triangle_list = src.m_triangle_list;
+    m->m_skin = src.m_skin;
+    m->m_min = src.m_min;
+    m->m_max = src.m_max;
+    m->m_radius = src.m_radius;
+    m->m_shared = true;
+    return m;
+}
+
+bool model_instance::dress() {
+    if (m_meshes || !m_prototype || m_prototype->m_mesh_count <= 0) return true;
+    const int count = m_prototype->m_mesh_count;
+    md3_mesh** meshes = new (std::nothrow) md3_mesh*[count]();
+    bool ok = meshes != nullptr;
+    for (int i = 0; ok && i < count; ++i) {
+        meshes[i] = copy_mesh(*m_prototype->m_meshes[i]);
+        ok = meshes[i] != nullptr;
     }
+    if (!ok) {
+        if (meshes)
+            for (int i = 0; i < count; ++i) delete meshes[i];
+        delete[] meshes;
+        // Thousands of trees may fail the same way: one line says it.
+        static bool reported = false;
+        if (!reported) g_log.error("Unable to allocate memory for the meshes of a tree near the camera");
+        reported = true;
+        return false;
+    }
+    m_meshes = meshes;
+    m_mesh_count = count;
+    set_position(m_position);
+    return true;
+}
+
+void model_instance::undress() {
+    if (!m_prototype || !m_meshes) return;
+    for (int i = 0; i < m_mesh_count; ++i) delete m_meshes[i];
+    delete[] m_meshes;
+    m_meshes = nullptr;
+    m_mesh_count = 0;
 }
 
 void model_instance::draw(renderer* r, const camera* c) {
     // Without meshes (the model never loaded) there is nothing to show, near or far.
-    if (m_mesh_count == 0) return;
-    const vec3 d = m_position - c->m_position;
-    if (d.x * d.x + d.y * d.y + d.z * d.z < g_impostor_distance_squared || !m_pool) {
+    if (!has_geometry()) return;
+    if (is_near(c)) {
         for (int i = 0; i < m_mesh_count; ++i)
             if (m_meshes[i]->m_placed_vertices) r->queue_mesh(m_meshes[i]);
         return;

@@ -28,8 +28,25 @@ public:
     // Near (or without a pool): queues the meshes that have placed vertices;
     // far (60 units or more): draws the impostor, when there is a picture.
     virtual void draw(renderer* r, const camera* c);
-    // Places every mesh in world space and refreshes the world bounds.
+    // Places every mesh in world space and refreshes the world bounds. A pool
+    // copy first makes its meshes, when it has none (see dress).
     virtual void update(float angle);
+
+    // Sets the world bounds from the position (unless placed).
+    void update_world_bounds();
+    // True when draw from c shows the meshes: closer than the switch
+    // distance, or not issued by a pool.
+    bool is_near(const camera* c) const;
+    // A pool copy holds mesh objects and their world-space vertices only
+    // while it is drawn with its meshes: dress makes the mesh copies (sharing
+    // the prototype's vertices, triangles and skins; placed on the next
+    // update), undress releases them again. Both do nothing for an instance
+    // that is not a pool copy. dress returns false, after one error line per
+    // process, when memory runs out; the tree then shows nothing near.
+    bool dress();
+    void undress();
+    // True when the instance, or the prototype it copies, has meshes.
+    bool has_geometry() const;
 
     // Recentres meshes and model; computes bounds and radius; returns the
     // model centre in load coordinates. Allocates the mesh offsets when there
@@ -57,6 +74,8 @@ public:
     bool m_placed;
     // False for a pool copy, which shares the prototype's mesh offsets.
     bool m_owns_offsets;
+    // The model a pool copy copies (its meshes are made from it); null otherwise.
+    const model_instance* m_prototype;
 };
 
 // Squared distance from the camera at which a tree becomes a billboard.

@@ -38,35 +38,9 @@ model_instance* tree_pool::create() {
     inst->m_position = proto->m_position;
     inst->m_mesh_offsets = proto->m_mesh_offsets;
     inst->m_owns_offsets = false;
-    if (proto->m_mesh_count <= 0) return inst;
-    // When memory runs out the copy keeps the meshes made so far (none when
-    // the array itself fails); the offsets cover at least those.
-    inst->m_meshes = new (std::nothrow) md3_mesh*[proto->m_mesh_count];
-    if (!inst->m_meshes) return inst;
-    for (int i = 0; i < proto->m_mesh_count; ++i) {
-        const md3_mesh* src = proto->m_meshes[i];
-        md3_mesh* m = new (std::nothrow) md3_mesh();
-        if (!m) break;
-        m->m_vertex_count = src->m_vertex_count;
-        m->m_index_count = src->m_index_count;
-        m->m_triangle_count = src->m_triangle_count;
-        for (unsigned j = 0; j < sizeof m->m_name; ++j) m->m_name[j] = src->m_name[j];
-        m->m_vertices = src->m_vertices;
-        m->m_indices = src->m_indices;
-        m->m_triangle_list = src->m_triangle_list;
-        m->m_skin = src->m_skin;
-        m->m_translation = src->m_translation;
-        m->m_min = src->m_min;
-        m->m_max = src->m_max;
-        m->m_radius = src->m_radius;
-        m->m_shared = true;
-        // The copy builds its own world-space vertices on its first update,
-        // whatever state the prototype's were in.
-        m->m_placed_vertices = nullptr;
-        m->m_placed = false;
-        inst->m_meshes[i] = m;
-        inst->m_mesh_count = i + 1;
-    }
+    // The mesh copies are made when the tree is first drawn near (dress), so
+    // that a tree that is only ever seen from afar costs its instance alone.
+    inst->m_prototype = proto;
     return inst;
 }
 

@@ -6,6 +6,7 @@
 #include "render/gl_renderer.h"
 #include "test_support.h"
 #include "vegetation/model_instance.h"
+#include "vegetation/near_trees.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,28 @@ TEST_F(Scene, AngleGrowsByATenthAndWrapsAfter360) {
         previous = g_angle;
     }
     EXPECT_EQ(1, wraps);
+}
+
+TEST_F(Scene, OnlyTreesNearTheCameraHoldWorldSpaceVertices) {
+    // A full turn at the start, then two other places: whatever has been in
+    // view, the trees holding mesh copies are those within 60 units.
+    const vec3 places[] = {vec3(8, -1, 1.75f), vec3(300, -1, 1.75f), vec3(-200, 250, 1.75f)};
+    for (const vec3& at : places) {
+        g_camera->move_to(at);
+        for (int step = 0; step < 12; ++step) {
+            g_camera->rotate(0.5236f, 0, 0, 1);  // 30 degrees
+            update_scene(&m_app);
+            render_scene(&m_app);
+            int holding = 0;
+            for (int i = 0; i < k_tree_count; ++i) {
+                const model_instance* t = g_trees[i];
+                if (!t->m_meshes) continue;
+                ++holding;
+                const vec3 d = t->m_position - g_camera->m_position;
+                EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 3600.0f) << "tree " << i;
+            }
+            EXPECT_EQ(static_cast<size_t>(holding), g_near_trees.count());
+            EXPECT_LT(holding, 100);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // skin pictures full of random bytes. Each start must log the fault, keep
 // running, draw frames and end cleanly on Escape.
 #include "forest_process.h"
+#include "hostile_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace test_support;
 
@@ -48,7 +51,16 @@ struct run_result {
     std::string why;
     std::string last_caption;
     std::string out;
+    std::string err;
+    long peak_rss_mib = 0;  // VmHWM just before the Escape
 };
+
+long peak_rss_mib(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
+}
 
 run_result run_briefly(const std::string& dir) {
     run_result r;
@@ -68,6 +80,7 @@ run_result run_briefly(const std::string& dir) {
         r.why = "fewer than three frames in 30 s";
         return r;
     }
+    r.peak_rss_mib = peak_rss_mib(forest.pid());
     forest.xdotool("key Escape");
     int status = -1;
     if (!forest.wait_exit(5.0, &status)) {
@@ -81,6 +94,7 @@ run_result run_briefly(const std::string& dir) {
     r.ran = true;
     r.last_caption = read_lines(captions).back();
     r.out = forest.stdout_text();
+    r.err = forest.stderr_text();
     return r;
 }
 
@@ -179,5 +193,65 @@ TEST(Hostile, SkinOfRandomBytesIsReportedAndTheTreesStillStand) {
         const std::string log = read_file(dir + "/log.txt");
         EXPECT_NE(std::string::npos, log.find(std::string("<-> loaded ") + k_model_log_name + " correctly.")) << log;
         EXPECT_EQ(std::string::npos, r.last_caption.find(k_sky_only)) << "the trees stand without their skin";
+    }
+}
+
+TEST(Hostile, APipeInThePlaceOfAnyFileIsRefusedAndEscapeStillEndsTheProgram) {
+    require_display();
+    const char* const files[] = {"models/mapobjects/oak/bark.tga", "textures/grass.jpg", k_model};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string dir = copy_assets(std::string("fifo-") + std::to_string(std::hash<std::string>()(file)));
+        const std::string path = dir + "/" + file;
+        ASSERT_EQ(0, unlink(path.c_str()));
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::string log = read_file(dir + "/log.txt");
+        EXPECT_NE(std::string::npos, log.find(" is a named pipe (FIFO), not a regular file")) << log;
+    }
+}
+
+TEST(Hostile, ALogThatIsASymbolicLinkLeavesItsTargetAlone) {
+    require_display();
+    const std::string dir = copy_assets("log-link");
+    const std::string victim = make_directory("log-link-victim") + "/precious.txt";
+    ASSERT_TRUE(write_text(victim, "precious contents\n"));
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir + "/log.txt").c_str()));
+    const run_result r = run_briefly(dir);
+    ASSERT_TRUE(r.ran) << r.why;
+    EXPECT_EQ("precious contents\n", read_file(victim));
+    EXPECT_NE(std::string::npos, r.err.find("cannot write the log log.txt (it is a symbolic link)")) << r.err;
+}
+
+TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
+    require_display();
+    auto part = [](int vertices) {
+        hostile::surface_spec s;
+        s.vertices = vertices;
+        s.triangles = vertices;
+        s.shaders = {"models/mapobjects/oak/bark.tga"};
+        return s;
+    };
+    const struct {
+        const char* name;
+        hostile::bytes model;
+        bool trees;  // the model loads and trees are drawn
+    } cases[] = {
+        {"300 small surfaces", hostile::md3(std::vector<hostile::surface_spec>(300, part(30))), false},
+        {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(2000))), true},
+        {"one surface of 65536 vertices", hostile::md3({part(65536)}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_assets(std::string("parts-") + std::to_string(c.model.size()));
+        ASSERT_TRUE(hostile::save(dir + "/" + k_model, c.model));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        EXPECT_EQ(c.trees, r.last_caption.find(k_sky_only) == std::string::npos) << r.last_caption;
+        EXPECT_EQ(c.trees, errors_in(dir + "/log.txt").empty()) << read_file(dir + "/log.txt");
+        // Window, Mesa and the pictures take some 100 MiB; the world adds the
+        // vertices of the trees near the camera, not of every tree in view.
+        EXPECT_LT(r.peak_rss_mib, 600) << "peak resident memory in MiB";
     }
 }

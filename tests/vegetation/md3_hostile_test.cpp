@@ -2,14 +2,18 @@
 // folder and into the log. Each is refused with one error line, or loads
 // with what it costs bounded by its file.
 #include "md3_fixture.h"
+#include "recording_renderer.h"
 
 #include "heap_meter.h"
 #include "hostile_inputs.h"
+#include "platform/camera.h"
 #include "render/texture.h"
 #include "test_support.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
+#include "vegetation/near_trees.h"
+#include "vegetation/tree_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,35 @@ TEST_F(md3_hostile, ALoadedModelTakesAFewTimesItsFile) {
     // A 32-byte vertex from 16 bytes of file (vertex and texture coordinate),
     // 12 bytes of indices from each 12-byte triangle, plus the file itself.
     EXPECT_LT(heap_meter::peak_growth(), 4 * static_cast<long long>(file.size()) + k_mib);
+}
+
+TEST_F(md3_hostile, AModelOfThe65536VerticesIndicesAddressStaysCheapFarAway) {
+    ASSERT_TRUE(load(hostile::md3({surface("big", 65536)})));
+    ASSERT_EQ(65536, model.m_meshes[0]->m_vertex_count);
+    tree_pool pool;
+    pool.m_model = &model;
+    heap_meter::start();
+    std::vector<std::unique_ptr<model_instance>> trees;
+    for (int i = 0; i < 5000; ++i) trees.emplace_back(pool.acquire(float(i % 100) * 10, float(i / 100) * 20, 0, 0, 0));
+    // 5000 instances, no meshes and no vertices among them.
+    EXPECT_LT(heap_meter::peak_growth(), 5000 * 1024);
+
+    // Drawn from one place, only the trees within 60 units get vertices.
+    recording_renderer r;
+    near_trees set;
+    camera c;
+    c.place(500, 500, 1.75f, 499, 500, 1.75f, 0, 0, 1);
+    heap_meter::start();
+    for (auto& t : trees) {
+        set.prepare(t.get(), &c, 0);
+        t->draw(&r, &c);
+    }
+    set.release_far(&c);
+    EXPECT_GT(set.count(), 0u);
+    EXPECT_LT(set.count(), 100u);
+    const long long per_tree = 65536 * static_cast<long long>(sizeof(mesh_vertex)) + 4096;
+    EXPECT_LT(heap_meter::peak_growth(), static_cast<long long>(set.count()) * per_tree + 8 * k_mib);
+    set.clear();
 }
 
 TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {

@@ -39,13 +39,21 @@ protected:
 
 }  // namespace
 
-TEST_F(pool_test, CopiesShareTheGeometryAndOwnTheirMeshes) {
+TEST_F(pool_test, CopiesShareTheGeometryAndMakeTheirMeshesOnlyWhenUpdated) {
     proto.update(0);  // the prototype's own placed state must not carry over
     std::unique_ptr<model_instance> copy(pool.create());
     EXPECT_EQ(nullptr, copy->m_pool);
+    EXPECT_EQ(&proto, copy->m_prototype);
     EXPECT_EQ(proto.m_mesh_offsets, copy->m_mesh_offsets);
     EXPECT_EQ(proto.m_radius, copy->m_radius);
     EXPECT_EQ(proto.m_min, copy->m_min);
+    // A fresh copy is the instance alone: no mesh objects, no vertices.
+    EXPECT_EQ(0, copy->m_mesh_count);
+    EXPECT_EQ(nullptr, copy->m_meshes);
+    EXPECT_TRUE(copy->has_geometry());
+
+    copy->set_position(vec3(100, 0, 0));
+    copy->update(0);
     ASSERT_EQ(2, copy->m_mesh_count);
     for (int i = 0; i < 2; ++i) {
         const md3_mesh* a = proto.m_meshes[i];
@@ -57,15 +65,25 @@ TEST_F(pool_test, CopiesShareTheGeometryAndOwnTheirMeshes) {
         EXPECT_EQ(a->m_skin, b->m_skin);
         EXPECT_EQ(a->m_index_count, b->m_index_count);
         EXPECT_STREQ(a->m_name, b->m_name);
-        EXPECT_EQ(nullptr, b->m_placed_vertices);
-        EXPECT_FALSE(b->m_placed);
+        EXPECT_EQ(vec3(100, 0, 0) + proto.m_mesh_offsets[i], b->m_translation);
+        EXPECT_TRUE(b->m_placed);
     }
-    copy->set_position(vec3(100, 0, 0));
-    copy->update(0);
     EXPECT_NE(proto.m_meshes[0]->m_placed_vertices, copy->m_meshes[0]->m_placed_vertices);
     EXPECT_EQ(vec3(96, 0, 0), copy->m_meshes[0]->m_placed_vertices[0].position);
-    // Destroying the copy leaves the prototype whole.
+
+    // Undressed, the copy is back to its instance; dressed again, it follows its position.
+    copy->undress();
+    EXPECT_EQ(0, copy->m_mesh_count);
+    EXPECT_EQ(nullptr, copy->m_meshes);
+    copy->set_position(vec3(0, 50, 0));
+    ASSERT_TRUE(copy->dress());
+    copy->update(0);
+    EXPECT_EQ(vec3(-4, 50, 0), copy->m_meshes[0]->m_placed_vertices[0].position);
+
+    // Destroying the copy leaves the prototype whole; undress never touches a loaded model.
     copy.reset();
+    proto.undress();
+    ASSERT_EQ(2, proto.m_mesh_count);
     EXPECT_EQ(vec3(-4, 0, 0), proto.m_meshes[0]->m_vertices[0].position);
     EXPECT_EQ(vec3(-4, 0, 0), proto.m_meshes[0]->m_placed_vertices[0].position);
 }
@@ -92,6 +110,7 @@ TEST_F(pool_test, AcquireReleaseAcquireReusesTheInstance) {
     model_instance* again = pool.acquire(7, 8, 9, 0, 0);
     EXPECT_EQ(first.get(), again);
     EXPECT_EQ(vec3(7, 8, 9), again->m_position);
+    again->update(0);
     EXPECT_EQ(vec3(7, 8, 9) + proto.m_mesh_offsets[0], again->m_meshes[0]->m_translation);
     ASSERT_EQ(1, pool.m_active->m_count);
     EXPECT_EQ(first.get(), (*pool.m_active)[0]);
