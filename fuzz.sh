@@ -33,6 +33,15 @@ cmake --build build-fuzz -j2 >/dev/null
 mkdir -p "$out"
 build-fuzz/fuzz/fuzz-seeds "$out"/seeds
 
+# Limits that make any amplification a finding. One picture may take 64 MiB
+# plus 32 times its file (at most 2 MiB more for the 64 KB inputs here), a
+# model a few times its file plus its skins, which share that allowance: so
+# no single allocation may exceed 96 MiB, and the whole process (with
+# AddressSanitizer's quarantine of freed blocks, 256 MiB, and libFuzzer's
+# corpus) stays under 768 MiB. Time grows with the file, not with what it
+# claims: no input may take more than 5 seconds.
+limits=(-rss_limit_mb=768 -malloc_limit_mb=96 -timeout=5)
+
 # Sizes: pictures and models of the seeds are at most a few tens of KB.
 max_len() {
     case $1 in
@@ -59,15 +68,16 @@ run_target() {
     cp "$out"/seeds/"$t"/* "$dir/seeds/"
     third_party_seeds "$t" | xargs -I{} cp {} "$dir/seeds/"
     if [ -d fuzz/regressions/"$t" ]; then cp fuzz/regressions/"$t"/* "$dir/seeds/" 2>/dev/null || true; fi
-    # The loaders log to log.txt in the working directory: send it nowhere.
+    # The loaders log to log.txt in the working directory; a symbolic link
+    # there makes the program run without a log (it says so once).
     ln -sfn /dev/null "$dir/log.txt"
     # A fault stops libFuzzer; the target then starts again on the same
     # corpus for the time left, so one finding does not end the whole run.
     local deadline=$((SECONDS + seconds)) left failed=0
     : >"$dir/fuzz.log"
     while left=$((deadline - SECONDS)); [ "$left" -gt 0 ]; do
-        if (cd "$dir" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$left" -rss_limit_mb=2560 \
-            -malloc_limit_mb=2048 -max_len="$(max_len "$t")" -timeout=25 -close_fd_mask=1 -print_final_stats=1 \
+        if (cd "$dir" && "$root/build-fuzz/fuzz/fuzz_$t" -max_total_time="$left" "${limits[@]}" \
+            -max_len="$(max_len "$t")" -close_fd_mask=1 -print_final_stats=1 \
             -artifact_prefix=crashes/ corpus seeds >>fuzz.log 2>&1); then
             break
         fi

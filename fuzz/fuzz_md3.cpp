@@ -1,17 +1,27 @@
-// Feeds bytes to load_md3 as a model file, so the file reading, the parser
-// and the skin loading all run as in the program. The skins a model names are
-// plain load_image calls on those names: most do not exist; "skin.tga",
-// written here at start, does, so that skins can load too.
+// Feeds bytes to load_md3 as a model file, then takes the model through what
+// the program does with it: a pool of copies stood on the ground, frames seen
+// from several places (the near/far choice, mesh copies made and released,
+// impostor pictures made and chosen), drawn into a renderer that checks what
+// it is given instead of drawing. The skins a model names are plain
+// load_image calls on those names: most do not exist; "skin.tga", written
+// here at start, does, so that skins can load too.
 #include "fuzz_file.h"
 
+#include "platform/camera.h"
+#include "render/renderer.h"
 #include "render/texture.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
+#include "vegetation/near_trees.h"
+#include "vegetation/tree_pool.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -19,21 +29,103 @@ namespace {
 const uint8_t k_skin_tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,
                               1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-void check_model(const model_instance& model) {
-    if (model.m_mesh_count < 0 || (model.m_mesh_count > 0 && !model.m_meshes)) {
-        std::fprintf(stderr, "a loaded model is incoherent: %d meshes\n", model.m_mesh_count);
-        std::abort();
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// Reads every vertex a mesh is drawn with, so that ASan sees any index or
+// array that does not match its counts.
+float touch_mesh(const md3_mesh* m, bool placed) {
+    const mesh_vertex* v = placed ? m->m_placed_vertices : m->m_vertices;
+    if (!v) fault("a mesh is drawn without vertices");
+    float sum = 0;
+    for (int i = 0; i < m->m_index_count; ++i) {
+        if (m->m_indices[i] >= m->m_vertex_count) fault("an index points past the vertices");
+        sum += v[m->m_indices[i]].position.x;
     }
+    return sum;
+}
+
+class checking_renderer : public renderer {
+public:
+    void init(int, int, bool, bool, int, int, int) override {}
+    void set_impostor_viewport(int, int, int, int) override {}
+    void apply_viewport() override {}
+    void copy_to_texture(texture*) override {}
+    void set_camera(const camera*) override {}
+    void set_camera_rotation(const camera*) override {}
+    void get_projection_matrix(float[16]) override {}
+    void get_modelview_matrix(float[16]) override {}
+    void clear_color_buffer() override {}
+    void clear_buffers() override {}
+    void draw_box(float, float, float, float, float, float) override {}
+    void draw_textured_triangles(const mesh_vertex*, const uint16_t*, int) override {}
+    void draw_colored_triangles(const colored_vertex*, uint16_t) override {}
+    void draw_textured_strip(const mesh_vertex*, int, int) override {}
+    void draw_colored_strip(const sky_vertex*, const uint16_t*, int) override {}
+    void draw_normal_strip(const mesh_vertex*, const uint16_t*, int) override {}
+    void draw_mesh(md3_mesh* m) override { m_sink += touch_mesh(m, true); }
+    void draw_queued_meshes(const camera*) override {
+        for (int i = 0; i < m_mesh_queue->m_count; ++i) m_sink += touch_mesh((*m_mesh_queue)[i], true);
+        m_mesh_queue->m_count = 0;
+    }
+    void reserved_1(void*) override {}
+    void reserved_2(void*) override {}
+    void draw_impostor(const model_instance* t) override {
+        if (!t->m_impostor) fault("an impostor is drawn without a picture");
+        for (const mesh_vertex& c : t->m_corners) m_sink += c.position.z;
+    }
+    texture* create_texture() override {
+        m_made.emplace_back(new texture());
+        return m_made.back().get();
+    }
+
+    std::vector<std::unique_ptr<texture>> m_made;
+    volatile float m_sink = 0;
+};
+
+void check_model(const model_instance& model) {
+    if (model.m_mesh_count < 0 || (model.m_mesh_count > 0 && !model.m_meshes)) fault("a loaded model is incoherent");
     for (int i = 0; i < model.m_mesh_count; ++i) {
         const md3_mesh* mesh = model.m_meshes[i];
-        for (int k = 0; k < mesh->m_index_count; ++k)
-            if (mesh->m_indices[k] >= mesh->m_vertex_count) {
-                std::fprintf(stderr, "mesh %d: index %d points past its %d vertices\n", i, mesh->m_indices[k],
-                             mesh->m_vertex_count);
-                std::abort();
-            }
+        touch_mesh(mesh, false);
         if (mesh->m_skin) check_result(mesh->m_skin->m_data != nullptr, *mesh->m_skin);
     }
+}
+
+// The program's course with a loaded model, on a small scale: eight trees
+// from 5 to 320 units away, seen from three places in turn.
+void fly(model_instance& model) {
+    model.set_position(vec3(0, 0, model.m_mesh_count > 0 ? -model.m_min.z : 0.0f));
+    tree_pool pool;
+    pool.m_model = &model;
+    std::vector<std::unique_ptr<model_instance>> trees;
+    for (int i = 0; i < 8; ++i) {
+        const float d = 5.0f * static_cast<float>(1 << (i % 7));
+        const float a = 0.8f * static_cast<float>(i);
+        trees.emplace_back(pool.acquire(d * std::cos(a), d * std::sin(a), 0, 0, 0));
+        trees.back()->set_position(trees.back()->m_position + vec3(0, 0, -trees.back()->m_min.z));
+    }
+    checking_renderer r;
+    near_trees set;
+    const vec3 places[] = {vec3(0, 0, 1.75f), vec3(200, 50, 1.75f), vec3(-3, 4, 1.75f)};
+    for (const vec3& p : places) {
+        camera c;
+        c.place(p.x, p.y, p.z, p.x - 1, p.y, p.z, 0, 0, 1);
+        model.update(0);
+        for (auto& t : trees) {
+            set.prepare(t.get(), &c, 0);
+            t->draw(&r, &c);
+        }
+        r.draw_queued_meshes(&c);
+        set.release_far(&c);
+        for (auto& t : trees) {
+            if (t->m_meshes && !t->is_near(&c)) fault("a far tree keeps its mesh copies");
+            if (t->m_meshes && t->m_mesh_count != model.m_mesh_count) fault("a tree has the wrong mesh count");
+        }
+    }
+    set.clear();
 }
 
 }  // namespace
@@ -46,9 +138,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_input("input.md3", data, size);
     model_instance model;
-    if (load_md3(".", "input.md3", &model)) check_model(model);
-    // Meshes do not own their skins (pool copies share them); the program
-    // releases them once at the end, and so does this.
+    if (load_md3(".", "input.md3", &model)) {
+        check_model(model);
+        fly(model);
+    }
+    // Meshes do not own their skins (surfaces and pool copies share them);
+    // the program releases them once at the end, and so does this.
     std::set<texture*> skins;
     for (int i = 0; i < model.m_mesh_count; ++i)
         if (model.m_meshes[i]->m_skin) skins.insert(model.m_meshes[i]->m_skin);

@@ -1,6 +1,10 @@
-// Writes small, valid seed files for the fuzz targets into <dir>/<target>/:
+// Writes small seed files for the fuzz targets into <dir>/<target>/:
 // pictures of every kind the loaders take and a few models, each a few
-// hundred bytes, so that the fuzzers start from every decoding path.
+// hundred bytes, so that the fuzzers start from every decoding path; and
+// files of every kind that asks for more than its size (headers claiming
+// huge pictures, JPEGs of many scans, models whose surfaces share records,
+// name many skins or name them outside the data folder), so that the
+// fuzzers start next to every budget.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +13,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "hostile_inputs.h"
 
 namespace {
 
@@ -280,6 +286,37 @@ int main(int argc, char** argv) {
     put("md3/one.md3", md3({{"bark", {"skin.tga"}, 1, false}}, 1, 0));
     put("md3/two-frames.md3", md3({{"leaves", {"skin", "skin.tga"}, 2, true}}, 2, 1));
     put("md3/default-skin.md3", md3({{"skin", {""}, 1, false}, {"trunk", {"missing"}, 1, false}}, 1, 0));
+    // Asking for more than their size.
+    using hostile::jpeg_coding;
+    put("jpg/claims-baseline.jpg", hostile::jpeg_claiming(16384, 16384, 3, jpeg_coding::baseline));
+    put("jpg/claims-arithmetic-grey.jpg", hostile::jpeg_claiming(16384, 16384, 1, jpeg_coding::arithmetic));
+    put("jpg/claims-arithmetic-progressive.jpg",
+        hostile::jpeg_claiming(16384, 16384, 3, jpeg_coding::arithmetic_progressive));
+    put("jpg/claims-progressive.jpg", hostile::jpeg_claiming(16384, 16384, 3, jpeg_coding::progressive));
+    put("jpg/claims-progressive-4096.jpg", hostile::jpeg_claiming(4096, 4096, 3, jpeg_coding::progressive));
+    put("jpg/arithmetic-progressive.jpg", hostile::jpeg(33, 17, 3, jpeg_coding::arithmetic_progressive));
+    put("jpg/many-scans.jpg", hostile::jpeg(16, 16, 1, jpeg_coding::progressive, 5));
+    put("tga/runs.tga", hostile::tga_rle_claiming(1024, 1024));
+    put("pcx/runs.pcx", hostile::pcx_claiming(1024, 512));
+
+    auto part = [](const std::string& name, int vertices, std::vector<std::string> shaders) {
+        hostile::surface_spec s;
+        s.name = name;
+        s.vertices = vertices;
+        s.triangles = vertices;
+        s.shaders = std::move(shaders);
+        return s;
+    };
+    put("md3/shared-records.md3", hostile::md3_shared_records(31, 200));
+    put("md3/33-surfaces.md3", hostile::md3(std::vector<hostile::surface_spec>(33, part("s", 3, {"skin.tga"}))));
+    put("md3/32-surfaces.md3", hostile::md3(std::vector<hostile::surface_spec>(32, part("s", 12, {"skin.tga"}))));
+    put("md3/many-shaders.md3", hostile::md3({part("s", 3, std::vector<std::string>(200, "skin"))}));
+    put("md3/shared-skin.md3",
+        hostile::md3({part("a", 4, {"skin.tga"}), part("b", 4, {"skin.tga"}), part("c", 4, {"skin"})}));
+    put("md3/outside.md3", hostile::md3({part("a", 3, {"../skin.tga"}), part("b", 3, {"/etc/skin.tga"}),
+                                         part("../c", 3, {""})}));
+    put("md3/control-names.md3", hostile::md3({part("a\n<!> x", 3, {"skin\x1b[2J.tga"})}));
+    put("md3/big-surface.md3", hostile::md3({part("big", 4096, {"skin.tga"})}));
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());
         return 1;
