@@ -34,7 +34,7 @@ mkdir -p "$out"
 build-fuzz/fuzz/fuzz-seeds "$out"/seeds
 
 # Limits that make any amplification a finding. One picture may take 64 MiB
-# plus 32 times its file (at most 2 MiB more for the 64 KB inputs here), a
+# plus 64 times its file (at most 4 MiB more for the 64 KB inputs here), a
 # model a few times its file plus its skins, which share that allowance: so
 # no single allocation may exceed 96 MiB, and the whole process (with
 # AddressSanitizer's quarantine of freed blocks, 256 MiB, and libFuzzer's

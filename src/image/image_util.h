@@ -16,10 +16,12 @@ constexpr int k_max_image_size = 16384;
 // large is allocated or decoded, so a small file can neither make the program
 // hold a huge picture nor keep it busy decoding one. A flat 4096 x 4096
 // picture (48 MiB) fits the allowance whatever its file; beyond it a picture
-// needs a file of at least 1/32 of its decoded size, which photographs and
-// ordinary run-length coded pictures have many times over.
+// needs a file of at least 1/64 of what it takes to decode. Among the
+// third-party test pictures and our own, the most any file decodes to is 44
+// times its size (a JPEG of large flat areas); run-length TGA and PCX files
+// can reach 100 times at most, but only for pictures of a single colour.
 constexpr unsigned long long k_picture_allowance = 64ULL << 20;
-constexpr unsigned long long k_picture_bytes_per_file_byte = 32;
+constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
 // No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus
 // room for headers, palettes and metadata.
 constexpr std::size_t k_max_picture_file_size = (static_cast<std::size_t>(1) << 30) + (static_cast<std::size_t>(64) << 20);
