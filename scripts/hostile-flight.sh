@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Starts a forest binary in every folder that forest-hostile writes (one kind
+# of hostile input each) and measures what it costs: peak resident memory,
+# seconds to the first frame, whether Escape ends it, the size of its log and
+# standard output. Needs an X display: run it through scripts/with-xvfb.sh.
+# Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR]
+#   (defaults: build/forest and build/hostile; the folders come from
+#   build/forest-hostile and the assets in build/data)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+forest=$(realpath "${1:-build/forest}")
+out=${2:-build/hostile}
+limit=60  # seconds a case may take to show its first frame
+
+mkdir -p "$out"
+out=$(realpath "$out")
+build/forest-hostile build/data "$out" >"$out/cases.txt" || exit 1
+
+printf '%-28s %10s %11s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" "log bytes" "stdout" notes
+while IFS=$'\t' read -r name what; do
+    dir=$out/$name
+    tmp=$(mktemp -d)
+    cd "$dir"
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$tmp/time" "$forest" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    first="-"
+    for _ in $(seq 1 $((limit * 10))); do
+        if xdotool search --name '^fps: ' >/dev/null 2>&1; then
+            first=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+            break
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 2
+    xdotool key Escape 2>/dev/null
+    outcome="exit"
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        outcome="hung, killed"
+        pkill -KILL -P "$pid"
+        sleep 0.5
+    fi
+    wait "$pid"
+    status=$?
+    [ "$outcome" = exit ] && outcome="exit $status"
+    [ "$status" -gt 128 ] && [ "$outcome" != "hung, killed" ] && outcome="signal $((status - 128))"
+    peak=$(tail -1 "$tmp/time" 2>/dev/null | grep -oE '^[0-9]+$' || echo 0)
+    log=-
+    [ -f log.txt ] && [ ! -L log.txt ] && log=$(stat -c %s log.txt)
+    notes=""
+    case $name in
+        log-symlink) notes="victim: $(tr -d '\n' <"$out/victim.txt" | head -c 40)" ;;
+        log-injection) grep -q $'^<!> forged' log.txt "$tmp/out" 2>/dev/null && notes="forged line written" ||
+            notes="no forged line"
+            grep -q $'\x1b' "$tmp/out" && notes="$notes, escapes on stdout" ;;
+        outside-skin) grep -q 'loading ../outside/secret.tga' log.txt 2>/dev/null && notes="outside picture loaded" ||
+            notes="outside picture not loaded" ;;
+    esac
+    [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n' ' ')"
+    printf '%-28s %10s %11s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$outcome" "$log" \
+        "$(stat -c %s "$tmp/out")" "$notes"
+    cd "$root"
+    rm -rf "$tmp"
+done <"$out/cases.txt"
