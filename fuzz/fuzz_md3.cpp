@@ -6,9 +6,9 @@
 // load_image calls on those names: most do not exist; "skin.tga", written
 // here at start, does, so that skins can load too.
 #include "fuzz_file.h"
+#include "null_renderer.h"
 
 #include "platform/camera.h"
-#include "render/renderer.h"
 #include "render/texture.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
@@ -26,8 +26,8 @@
 namespace {
 
 // A 2 x 2 uncompressed 24-bit TGA.
-const uint8_t k_skin_tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,
-                              1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const uint8_t k_skin_tga[] = {0, 0,  2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  0,  2,
+                              0, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -47,31 +47,13 @@ float touch_mesh(const md3_mesh* m, bool placed) {
     return sum;
 }
 
-class checking_renderer : public renderer {
+class checking_renderer : public null_renderer {
 public:
-    void init(int, int, bool, bool, int, int, int) override {}
-    void set_impostor_viewport(int, int, int, int) override {}
-    void apply_viewport() override {}
-    void copy_to_texture(texture*) override {}
-    void set_camera(const camera*) override {}
-    void set_camera_rotation(const camera*) override {}
-    void get_projection_matrix(float[16]) override {}
-    void get_modelview_matrix(float[16]) override {}
-    void clear_color_buffer() override {}
-    void clear_buffers() override {}
-    void draw_box(float, float, float, float, float, float) override {}
-    void draw_textured_triangles(const mesh_vertex*, const uint16_t*, int) override {}
-    void draw_colored_triangles(const colored_vertex*, uint16_t) override {}
-    void draw_textured_strip(const mesh_vertex*, int, int) override {}
-    void draw_colored_strip(const sky_vertex*, const uint16_t*, int) override {}
-    void draw_normal_strip(const mesh_vertex*, const uint16_t*, int) override {}
     void draw_mesh(md3_mesh* m) override { m_sink += touch_mesh(m, true); }
     void draw_queued_meshes(const camera*) override {
         for (int i = 0; i < m_mesh_queue->m_count; ++i) m_sink += touch_mesh((*m_mesh_queue)[i], true);
         m_mesh_queue->m_count = 0;
     }
-    void reserved_1(void*) override {}
-    void reserved_2(void*) override {}
     void draw_impostor(const model_instance* t) override {
         if (!t->m_impostor) fault("an impostor is drawn without a picture");
         for (const mesh_vertex& c : t->m_corners) m_sink += c.position.z;

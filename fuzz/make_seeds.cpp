@@ -299,24 +299,18 @@ int main(int argc, char** argv) {
     put("tga/runs.tga", hostile::tga_rle_claiming(1024, 1024));
     put("pcx/runs.pcx", hostile::pcx_claiming(1024, 512));
 
-    auto part = [](const std::string& name, int vertices, std::vector<std::string> shaders) {
-        hostile::surface_spec s;
-        s.name = name;
-        s.vertices = vertices;
-        s.triangles = vertices;
-        s.shaders = std::move(shaders);
-        return s;
-    };
+    using hostile::surface;
+    using parts = std::vector<hostile::surface_spec>;
     put("md3/shared-records.md3", hostile::md3_shared_records(31, 200));
-    put("md3/33-surfaces.md3", hostile::md3(std::vector<hostile::surface_spec>(33, part("s", 3, {"skin.tga"}))));
-    put("md3/32-surfaces.md3", hostile::md3(std::vector<hostile::surface_spec>(32, part("s", 12, {"skin.tga"}))));
-    put("md3/many-shaders.md3", hostile::md3({part("s", 3, std::vector<std::string>(200, "skin"))}));
+    put("md3/33-surfaces.md3", hostile::md3(parts(33, surface("s", 3, {"skin.tga"}))));
+    put("md3/32-surfaces.md3", hostile::md3(parts(32, surface("s", 12, {"skin.tga"}))));
+    put("md3/many-shaders.md3", hostile::md3({surface("s", 3, std::vector<std::string>(200, "skin"))}));
     put("md3/shared-skin.md3",
-        hostile::md3({part("a", 4, {"skin.tga"}), part("b", 4, {"skin.tga"}), part("c", 4, {"skin"})}));
-    put("md3/outside.md3", hostile::md3({part("a", 3, {"../skin.tga"}), part("b", 3, {"/etc/skin.tga"}),
-                                         part("../c", 3, {""})}));
-    put("md3/control-names.md3", hostile::md3({part("a\n<!> x", 3, {"skin\x1b[2J.tga"})}));
-    put("md3/big-surface.md3", hostile::md3({part("big", 4096, {"skin.tga"})}));
+        hostile::md3({surface("a", 4, {"skin.tga"}), surface("b", 4, {"skin.tga"}), surface("c", 4, {"skin"})}));
+    put("md3/outside.md3", hostile::md3({surface("a", 3, {"../skin.tga"}), surface("b", 3, {"/etc/skin.tga"}),
+                                         surface("../c", 3, {""})}));
+    put("md3/control-names.md3", hostile::md3({surface("a\n<!> x", 3, {"skin\x1b[2J.tga"})}));
+    put("md3/big-surface.md3", hostile::md3({surface("big", 4096, {"skin.tga"})}));
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());
         return 1;

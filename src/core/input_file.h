@@ -19,10 +19,10 @@ std::FILE* open_regular_file(const char* name, file_status* status, const char**
 // A file, or its first bytes, read into memory.
 struct file_bytes {
     std::unique_ptr<unsigned char[]> data;
-    std::size_t size = 0;       // bytes in data
-    long long file_size = 0;    // bytes in the whole file
-    const char* kind = "";      // what the file is, when it is not a regular file
-    std::size_t largest = 0;    // the limit a too_large file went over
+    std::size_t size = 0;     // bytes in data
+    long long file_size = 0;  // bytes in the whole file
+    const char* kind = "";    // what the file is, when it is not a regular file
+    std::size_t largest = 0;  // the limit a too_large file went over
 };
 
 // Reads the whole file, refusing one of more than largest bytes.

@@ -160,7 +160,8 @@ bool decode_bmp(const unsigned char* data, size_t size, const char* name, textur
 
 bool load_bmp(const char* name, texture* t) {
     file_bytes head;
-    if (!read_loader_file(name, "Unable to open %s", &head, k_file_header_size + k_info_header_size)) return drop_picture(t);
+    if (!read_loader_file(name, "Unable to open %s", &head, k_file_header_size + k_info_header_size))
+        return drop_picture(t);
     bmp_info info;
     if (!read_headers(head.data.get(), head.size, name, &info)) return drop_picture(t);
     if (info.bpp == 24) return load24bitBMP(name, t);

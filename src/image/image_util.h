@@ -24,7 +24,7 @@ constexpr unsigned long long k_picture_allowance = 64ULL << 20;
 constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
 // No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus
 // room for headers, palettes and metadata.
-constexpr std::size_t k_max_picture_file_size = (static_cast<std::size_t>(1) << 30) + (static_cast<std::size_t>(64) << 20);
+constexpr std::size_t k_max_picture_file_size = (std::size_t{1} << 30) + (std::size_t{64} << 20);
 
 // Logs "<name> claims ..." and returns false when decoding needs more than
 // the budget of a picture whose file has file_size bytes (see

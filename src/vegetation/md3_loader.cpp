@@ -227,7 +227,8 @@ bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surfac
         {"surfaces", num_surfaces, k_max_surfaces},
     };
     for (const count_limit& c : limits)
-        if (c.count > c.limit) return fail(problem, "is damaged: it has %lld %s (at most %lld)", c.count, c.what, c.limit);
+        if (c.count > c.limit)
+            return fail(problem, "is damaged: it has %lld %s (at most %lld)", c.count, c.what, c.limit);
     // Frames and tags are not kept, but a file whose header points past its
     // end is not trusted for anything else either.
     if (!in_file(size, ofs_frames, num_frames, k_frame_size))

@@ -226,13 +226,7 @@ TEST(Hostile, ALogThatIsASymbolicLinkLeavesItsTargetAlone) {
 
 TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
     require_display();
-    auto part = [](int vertices) {
-        hostile::surface_spec s;
-        s.vertices = vertices;
-        s.triangles = vertices;
-        s.shaders = {"models/mapobjects/oak/bark.tga"};
-        return s;
-    };
+    auto part = [](int vertices) { return hostile::surface("part", vertices, {"models/mapobjects/oak/bark.tga"}); };
     const struct {
         const char* name;
         hostile::bytes model;

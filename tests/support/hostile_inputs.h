@@ -42,10 +42,10 @@ inline void set32(bytes& b, size_t at, int32_t v) {
 // ---- JPEG ----------------------------------------------------------------
 
 enum class jpeg_coding {
-    baseline,                 // Huffman, one scan
-    progressive,              // Huffman, the library's progressive scans
-    arithmetic,               // arithmetic coding, one scan
-    arithmetic_progressive,   // arithmetic coding, progressive scans
+    baseline,                // Huffman, one scan
+    progressive,             // Huffman, the library's progressive scans
+    arithmetic,              // arithmetic coding, one scan
+    arithmetic_progressive,  // arithmetic coding, progressive scans
 };
 
 // A picture of width x height with a little texture, greyscale (1 component)
@@ -170,9 +170,19 @@ struct surface_spec {
     int triangles = 1;
 };
 
+// A surface of `vertices` vertices and as many triangles, naming shaders.
+inline surface_spec surface(const std::string& name, int vertices, std::vector<std::string> shaders = {}) {
+    surface_spec s;
+    s.name = name;
+    s.vertices = vertices;
+    s.triangles = vertices;
+    s.shaders = std::move(shaders);
+    return s;
+}
+
 constexpr size_t k_md3_header = 108;
 constexpr size_t k_md3_frame = 56;
-constexpr size_t k_surface_spec_header = 108;
+constexpr size_t k_md3_surface_header = 108;
 
 // A version-15 model in the usual layout (header, one frame, surfaces; in a
 // surface: header, shader records, triangles, texture coordinates,
@@ -182,15 +192,15 @@ inline bytes md3(const std::vector<surface_spec>& surfaces) {
     put_name(b, "IDP3", 4);
     put32(b, 15);
     put_name(b, "hostile", 64);
-    put32(b, 0);                                  // flags
-    put32(b, 1);                                  // frames
-    put32(b, 0);                                  // tags
+    put32(b, 0);  // flags
+    put32(b, 1);  // frames
+    put32(b, 0);  // tags
     put32(b, static_cast<uint32_t>(surfaces.size()));
-    put32(b, 0);                                  // skins
-    put32(b, k_md3_header);                       // frames
-    put32(b, k_md3_header + k_md3_frame);         // tags
-    put32(b, k_md3_header + k_md3_frame);         // surfaces
-    put32(b, 0);                                  // end, set below
+    put32(b, 0);                           // skins
+    put32(b, k_md3_header);                // frames
+    put32(b, k_md3_header + k_md3_frame);  // tags
+    put32(b, k_md3_header + k_md3_frame);  // surfaces
+    put32(b, 0);                           // end, set below
     for (int i = 0; i < 6; ++i) put_float(b, i < 3 ? -2.0f : 2.0f);
     for (int i = 0; i < 4; ++i) put_float(b, i == 3 ? 3.0f : 0.0f);
     put_name(b, "frame", 16);
@@ -206,11 +216,11 @@ inline bytes md3(const std::vector<surface_spec>& surfaces) {
         put32(b, static_cast<uint32_t>(s.shaders.size()));
         put32(b, static_cast<uint32_t>(s.vertices));
         put32(b, static_cast<uint32_t>(s.triangles));
-        put32(b, k_surface_spec_header + shaders);                    // triangles
-        put32(b, k_surface_spec_header);                              // shaders
-        put32(b, k_surface_spec_header + shaders + triangles);        // texture coordinates
-        put32(b, k_surface_spec_header + shaders + triangles + st);   // vertices
-        put32(b, k_surface_spec_header + shaders + triangles + st + xyz);
+        put32(b, k_md3_surface_header + shaders);                   // triangles
+        put32(b, k_md3_surface_header);                             // shaders
+        put32(b, k_md3_surface_header + shaders + triangles);       // texture coordinates
+        put32(b, k_md3_surface_header + shaders + triangles + st);  // vertices
+        put32(b, k_md3_surface_header + shaders + triangles + st + xyz);
         for (size_t j = 0; j < s.shaders.size(); ++j) {
             put_name(b, s.shaders[j], 64);
             put32(b, static_cast<uint32_t>(j));
@@ -235,7 +245,7 @@ inline bytes md3(const std::vector<surface_spec>& surfaces) {
 }
 
 // Offset of surface i in a model that md3() made from surfaces.
-inline size_t surface_spec_offset(const bytes& b, size_t i) {
+inline size_t md3_surface_offset(const bytes& b, size_t i) {
     size_t s = k_md3_header + k_md3_frame;
     for (size_t k = 0; k < i; ++k) {
         int32_t end;
@@ -258,12 +268,12 @@ inline bytes md3_shared_records(int count, int vertices) {
     real.vertices = vertices;
     surfaces.push_back(real);
     bytes b = md3(surfaces);
-    const size_t last = surface_spec_offset(b, static_cast<size_t>(count));
+    const size_t last = md3_surface_offset(b, static_cast<size_t>(count));
     int32_t ofs_st, ofs_xyz;
     std::memcpy(&ofs_st, &b[last + 96], 4);
     std::memcpy(&ofs_xyz, &b[last + 100], 4);
     for (int i = 0; i < count; ++i) {
-        const size_t s = surface_spec_offset(b, static_cast<size_t>(i));
+        const size_t s = md3_surface_offset(b, static_cast<size_t>(i));
         set32(b, s + 80, vertices);
         set32(b, s + 96, static_cast<int32_t>(last - s) + ofs_st);
         set32(b, s + 100, static_cast<int32_t>(last - s) + ofs_xyz);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 using namespace test_support;
+using hostile::surface;
 using hostile::surface_spec;
 
 namespace {
@@ -50,20 +51,11 @@ protected:
     model_instance model;
 };
 
-surface_spec surface(const std::string& name, int vertices, std::vector<std::string> shaders = {}) {
-    surface_spec s;
-    s.name = name;
-    s.vertices = vertices;
-    s.triangles = vertices;
-    s.shaders = std::move(shaders);
-    return s;
-}
-
 }  // namespace
 
 TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
     hostile::bytes overlapping = hostile::md3({surface("a", 40)});
-    const size_t s = hostile::surface_spec_offset(overlapping, 0);
+    const size_t s = hostile::md3_surface_offset(overlapping, 0);
     hostile::set32(overlapping, s + 96, md3_fixture::get_i32(overlapping, s + 100));  // st = vertices
     hostile::bytes into_header = hostile::md3({surface("a", 40)});
     hostile::set32(into_header, s + 88, 60);  // triangles inside the surface header
@@ -73,10 +65,12 @@ TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
         const char* error;
     } cases[] = {
         // 31 surfaces of one header each, all pointing at the vertices of the 32nd.
-        {"shared vertices", hostile::md3_shared_records(31, 8000), "texture coordinates of surface 0 lie outside the surface"},
+        {"shared vertices", hostile::md3_shared_records(31, 8000),
+         "texture coordinates of surface 0 lie outside the surface"},
         {"overlapping records", overlapping, "the texture coordinates and the vertices of surface 0 overlap"},
         {"records in the surface header", into_header, "the triangles of surface 0 lie outside the surface"},
-        {"300 surfaces", hostile::md3(std::vector<surface_spec>(300, surface("s", 3))), "has 300 surfaces (at most 32)"},
+        {"300 surfaces", hostile::md3(std::vector<surface_spec>(300, surface("s", 3))),
+         "has 300 surfaces (at most 32)"},
         {"257 shader records", hostile::md3({surface("s", 3, std::vector<std::string>(257, "x.tga"))}),
          "surface 0 has 257 shader records (at most 256)"},
     };
@@ -131,9 +125,11 @@ TEST_F(md3_hostile, AModelOfThe65536VerticesIndicesAddressStaysCheapFarAway) {
 
 TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {
     // A tiny JPEG claiming 16384 x 16384, named by every surface.
-    ASSERT_TRUE(hostile::save("hostile/huge.jpg", hostile::jpeg_claiming(16384, 16384, 1, hostile::jpeg_coding::arithmetic)));
+    ASSERT_TRUE(
+        hostile::save("hostile/huge.jpg", hostile::jpeg_claiming(16384, 16384, 1, hostile::jpeg_coding::arithmetic)));
     const std::vector<std::string> huge{"hostile/huge.jpg"};
-    ASSERT_TRUE(load(hostile::md3({surface("a", 3, huge), surface("b", 3, huge), surface("c", 3, huge), surface("d", 3, huge)})));
+    ASSERT_TRUE(load(
+        hostile::md3({surface("a", 3, huge), surface("b", 3, huge), surface("c", 3, huge), surface("d", 3, huge)})));
     EXPECT_LT(heap_meter::peak_growth(), 4 * k_mib);
     // Refused once (then ".tga" and ".jpg" are tried once), shared by all four.
     const std::vector<std::string> e = errors();
@@ -146,8 +142,8 @@ TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {
     std::vector<std::string> eight;
     for (int i = 0; i < 8; ++i) {
         eight.push_back("hostile/skin" + std::to_string(i) + ".tga");
-        ASSERT_TRUE(hostile::save(eight.back(), {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0,
-                                                 static_cast<uint8_t>(i), 0, 0}));
+        ASSERT_TRUE(hostile::save(
+            eight.back(), {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, static_cast<uint8_t>(i), 0, 0}));
     }
     ASSERT_TRUE(load(hostile::md3({surface("a", 3, eight)})));
     EXPECT_EQ(0, count_log_errors());

@@ -33,7 +33,8 @@ class near_tree_test : public ::testing::Test {
 protected:
     void SetUp() override {
         md3_fixture::model m;
-        m.surfaces = {md3_fixture::box("trunk", {0, 0, 0}, {1, 1, 4}), md3_fixture::box("crown", {-2, -2, 4}, {3, 3, 8})};
+        m.surfaces = {md3_fixture::box("trunk", {0, 0, 0}, {1, 1, 4}),
+                      md3_fixture::box("crown", {-2, -2, 4}, {3, 3, 8})};
         ASSERT_TRUE(md3_fixture::write("near.md3", m));
         ASSERT_TRUE(load_md3(".", "near.md3", &proto));
         pool.m_model = &proto;

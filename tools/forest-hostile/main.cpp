@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 using hostile::bytes;
 using hostile::jpeg_coding;
+using hostile::surface;
 using hostile::surface_spec;
 
 namespace {
@@ -25,22 +26,13 @@ const char* const k_model = "models/mapobjects/oak/oak3.md3";
 const char* const k_bark = "models/mapobjects/oak/bark.tga";
 const char* const k_grass = "textures/grass.jpg";
 
-surface_spec part(const std::string& name, int vertices, std::vector<std::string> shaders) {
-    surface_spec s;
-    s.name = name;
-    s.vertices = vertices;
-    s.triangles = vertices;
-    s.shaders = std::move(shaders);
-    return s;
-}
-
 // count surfaces of one header each whose shader records are those of one
 // real surface of `shaders` records at the end.
 bytes shared_shaders(int count, int shaders) {
-    std::vector<surface_spec> surfaces(static_cast<size_t>(count), part("s", 0, {}));
+    std::vector<surface_spec> surfaces(static_cast<size_t>(count), surface("s", 0, {}));
     std::vector<std::string> names;
     for (int i = 0; i < shaders; ++i) names.push_back("missing/skin" + std::to_string(i));
-    surfaces.push_back(part("last", 3, names));
+    surfaces.push_back(surface("last", 3, names));
     bytes b = hostile::md3(surfaces);
     const size_t last = hostile::md3_surface_offset(b, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -74,14 +66,14 @@ int main(int argc, char** argv) {
          [](const std::string& d) { return save(d + "/" + k_model, hostile::md3_shared_records(1000, 8000)); }},
         {"300-surfaces", "300 small surfaces",
          [](const std::string& d) {
-             return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(300, part("s", 3, {k_bark}))));
+             return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(300, surface("s", 3, {k_bark}))));
          }},
         {"1000-empty-surfaces", "1000 surfaces without vertices",
          [](const std::string& d) {
-             return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(1000, part("s", 0, {}))));
+             return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(1000, surface("s", 0, {}))));
          }},
         {"65536-vertices", "a valid model of one 65536-vertex surface",
-         [](const std::string& d) { return save(d + "/" + k_model, hostile::md3({part("big", 65536, {k_bark})})); }},
+         [](const std::string& d) { return save(d + "/" + k_model, hostile::md3({surface("big", 65536, {k_bark})})); }},
         {"jpeg-arithmetic-grey", "grass.jpg: arithmetic-coded greyscale claiming 16384 x 16384",
          [&](const std::string& d) { return save(d + "/" + k_grass, huge_jpeg); }},
         {"jpeg-arithmetic-progressive", "grass.jpg: arithmetic progressive colour claiming 16384 x 16384",
@@ -97,8 +89,8 @@ int main(int argc, char** argv) {
          [&](const std::string& d) {
              const std::vector<std::string> skin{"textures/huge.jpg"};
              return save(d + "/textures/huge.jpg", huge_jpeg) &&
-                    save(d + "/" + k_model, hostile::md3({part("a", 100, skin), part("b", 100, skin),
-                                                          part("c", 100, skin), part("d", 100, skin)}));
+                    save(d + "/" + k_model, hostile::md3({surface("a", 100, skin), surface("b", 100, skin),
+                                                          surface("c", 100, skin), surface("d", 100, skin)}));
          }},
         {"eight-shaders", "one surface with 8 shader records, each such a JPEG",
          [&](const std::string& d) {
@@ -107,20 +99,26 @@ int main(int argc, char** argv) {
                  skins.push_back("textures/huge" + std::to_string(i) + ".jpg");
                  if (!save(d + "/" + skins.back(), huge_jpeg)) return false;
              }
-             return save(d + "/" + k_model, hostile::md3({part("a", 100, skins)}));
+             return save(d + "/" + k_model, hostile::md3({surface("a", 100, skins)}));
          }},
         {"shared-shaders", "200 surfaces sharing one block of 200 shader records",
          [](const std::string& d) { return save(d + "/" + k_model, shared_shaders(200, 200)); }},
         {"fifo-skin", "bark.tga is a FIFO",
-         [](const std::string& d) { return unlink((d + "/" + k_bark).c_str()) == 0 && mkfifo((d + "/" + k_bark).c_str(), 0644) == 0; }},
+         [](const std::string& d) {
+             return unlink((d + "/" + k_bark).c_str()) == 0 && mkfifo((d + "/" + k_bark).c_str(), 0644) == 0;
+         }},
         {"fifo-grass", "grass.jpg is a FIFO",
-         [](const std::string& d) { return unlink((d + "/" + k_grass).c_str()) == 0 && mkfifo((d + "/" + k_grass).c_str(), 0644) == 0; }},
+         [](const std::string& d) {
+             return unlink((d + "/" + k_grass).c_str()) == 0 && mkfifo((d + "/" + k_grass).c_str(), 0644) == 0;
+         }},
         {"directory-model", "oak3.md3 is a directory",
-         [](const std::string& d) { return unlink((d + "/" + k_model).c_str()) == 0 && mkdir((d + "/" + k_model).c_str(), 0755) == 0; }},
+         [](const std::string& d) {
+             return unlink((d + "/" + k_model).c_str()) == 0 && mkdir((d + "/" + k_model).c_str(), 0755) == 0;
+         }},
         {"log-injection", "skin names with a line end and terminal escapes",
          [](const std::string& d) {
              return save(d + "/" + k_model,
-                         hostile::md3({part("a", 30, {"x\n<!> forged line\x1b]0;pwned\x07\x1b[2J"})}));
+                         hostile::md3({surface("a", 30, {"x\n<!> forged line\x1b]0;pwned\x07\x1b[2J"})}));
          }},
         {"log-symlink", "log.txt is a symbolic link to ../victim.txt",
          [&](const std::string& d) {
@@ -130,9 +128,10 @@ int main(int argc, char** argv) {
         {"outside-skin", "skins named ../outside/secret.tga and /etc/passwd",
          [&](const std::string& d) {
              fs::create_directories(out + "/outside");
-             return save(out + "/outside/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
-                    save(d + "/" + k_model, hostile::md3({part("a", 30, {"../outside/secret.tga"}),
-                                                          part("b", 30, {"/etc/passwd"})}));
+             return save(out + "/outside/secret.tga",
+                         {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
+                    save(d + "/" + k_model, hostile::md3({surface("a", 30, {"../outside/secret.tga"}),
+                                                          surface("b", 30, {"/etc/passwd"})}));
          }},
     };
     fs::create_directories(out);
@@ -141,7 +140,8 @@ int main(int argc, char** argv) {
         std::error_code e;
         fs::remove_all(dir, e);
         fs::create_directories(dir);
-        for (const char* sub : {"models", "textures"}) fs::copy(data + "/" + sub, dir + "/" + sub, fs::copy_options::recursive, e);
+        for (const char* sub : {"models", "textures"})
+            fs::copy(data + "/" + sub, dir + "/" + sub, fs::copy_options::recursive, e);
         if (e || !c.make(dir)) {
             std::fprintf(stderr, "forest-hostile: cannot write %s\n", dir.c_str());
             return 1;
