@@ -77,7 +77,8 @@ void check_model(const model_instance& model) {
 }
 
 // The program's course with a loaded model, on a small scale: eight trees
-// from 5 to 320 units away, seen from three places in turn.
+// from 5 to 320 units away, seen from three places in turn, one of them given
+// back to the pool and issued again after each.
 void fly(model_instance& model) {
     model.set_position(vec3(0, 0, model.m_mesh_count > 0 ? -model.m_min.z : 0.0f));
     tree_pool pool;
@@ -106,6 +107,11 @@ void fly(model_instance& model) {
             if (t->m_meshes && !t->is_near(&c)) fault("a far tree keeps its mesh copies");
             if (t->m_meshes && t->m_mesh_count != model.m_mesh_count) fault("a tree has the wrong mesh count");
         }
+        // A tree given back to the pool and issued again elsewhere.
+        model_instance* back = trees[0].release();
+        pool.release(back);
+        trees[0].reset(pool.acquire(p.x + 30, p.y, 0, 0, 0));
+        if (trees[0].get() != back) fault("the pool did not reuse a returned tree");
     }
     set.clear();
 }
