@@ -288,6 +288,39 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-behind.ppm", w, h, behind);
 }
 
+// Resizing the window does not scale the picture: it stays 800 x 450 in the
+// window's top-left corner, and the rest of the window is one plain colour.
+TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
+    require_display();
+    start(copy_assets("resize"));
+    ASSERT_TRUE(wait_frames(3));
+    ASSERT_TRUE(m_forest->xdotool("windowsize " + std::to_string(m_forest->window()) + " 1000 600"));
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(wait_until(10, [&] { return grab_window_rgb(m_forest->window(), &w, &h, &rgb) && w == 1000; }));
+    ASSERT_EQ(600, h);
+    ASSERT_TRUE(wait_frames(3));
+    ASSERT_TRUE(grab_window_rgb(m_forest->window(), &w, &h, &rgb));
+    auto at = [&](int x, int y) { return &rgb[(size_t(y) * w + x) * 3]; };
+    const uint8_t* plain = at(w - 1, h - 1);
+    int outside = 0, outside_plain = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (y >= 450 || x >= 800) {
+                ++outside;
+                if (std::equal(plain, plain + 3, at(x, y))) ++outside_plain;
+            }
+    EXPECT_EQ(outside, outside_plain) << "outside the 800 x 450 corner the window should be one plain colour";
+    // The corner holds the usual picture: sky at its top, trees below.
+    std::vector<uint8_t> corner;
+    for (int y = 0; y < 450; ++y) corner.insert(corner.end(), at(0, y), at(800, y));
+    const view_facts f = measure(800, 450, corner);
+    EXPECT_GT(f.sky_in_top_rows, 0.1);
+    EXPECT_GE(f.columns_with_sky_range, 20);
+    EXPECT_GT(f.lower_half_covered, 0.1);
+    if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-resized.ppm", w, h, rgb);
+}
+
 TEST_F(World, LogRecordsTheStartInOrderWithoutErrors) {
     require_display();
     start(copy_assets("log"));
