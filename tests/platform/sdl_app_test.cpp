@@ -28,10 +28,13 @@ protected:
     sdl_app* app = nullptr;
 };
 
-// Puts SDL's pointer at (x, y) and waits until SDL reports it there.
+// Puts SDL's pointer at (x, y) and waits until it stays there: the events
+// that the window's opening queued (the pointer's entry, with its position)
+// may still be on their way and move it back.
 bool pointer_to(int x, int y) {
-    SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
     return wait_until(2.0, [&] {
+        SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
+        SDL_Delay(20);
         SDL_PumpEvents();
         int mx = -1, my = -1;
         SDL_GetMouseState(&mx, &my);
