@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds forest and its assets, and flies: in a
-# window on your display, or, without a display, in a private X server.
+# Installs what is missing, builds forest and its assets (only what flying
+# needs; ./test.sh installs and builds the rest), and flies: in a window on
+# your display, or, without a display it can reach, in a private X server.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
-scripts/build.sh build
+scripts/install-deps.sh program
+
+# The X display to fly on, or why there is none.
+no_display=""
+if [ -z "${DISPLAY:-}" ]; then
+  no_display="No display is set (DISPLAY is empty), so forest cannot open a window here."
+elif ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  no_display="The display DISPLAY=$DISPLAY cannot be reached (no X server answers there), so forest cannot open a window on it."
+fi
+
+# The program and the asset generator, whose build writes build/data; without
+# a display also forest-bench, for the recorded flight.
+targets=(forest forest-data)
+[ -n "$no_display" ] && targets+=(forest-bench)
+echo "== build: ${targets[*]}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target "${targets[@]}"
 
 data="$PWD/build/data"
 cd "$data"
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -z "$no_display" ]; then
   exec ../forest "$@"
 fi
 
-echo "No display is set (DISPLAY is empty), so forest cannot open a window here."
+echo "$no_display"
 echo "Running it in a private Xvfb instead: a few seconds of the program, then a recorded flight."
 ../../scripts/with-xvfb.sh bash -c '
   ../forest & pid=$!

@@ -7,6 +7,21 @@
 #include "render/renderer.h"
 
 #include <cstdio>
+#include <filesystem>
+
+// Both assets missing most likely means the program was started in the wrong
+// folder (the loaders have logged the two errors already): say where they are.
+static void hint_when_no_assets() {
+    std::error_code error;
+    if (std::filesystem::exists("models/mapobjects/oak/oak3.md3", error) ||
+        std::filesystem::exists("textures/grass.jpg", error))
+        return;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    std::fprintf(stderr,
+                 "forest: neither models/mapobjects/oak/oak3.md3 nor textures/grass.jpg is in %s; start forest "
+                 "in the folder of the generated assets (build/data), or use ./run.sh\n",
+                 here.c_str());
+}
 
 int run_forest(sdl_app* application) {
     g_app = application;
@@ -28,6 +43,7 @@ int run_forest(sdl_app* application) {
     }
     g_app->init_renderer();
     setup_scene(g_app);
+    hint_when_no_assets();
 
     while (!g_app->get_quit()) {
         g_app->update_timer();

@@ -45,14 +45,17 @@ void camera::rotate(float angle, float ax, float ay, float az) {
 }
 
 void camera::mouse_look(float yaw, float pitch) {
-    g_pitch -= pitch;
-    if (g_pitch > 1.0f) {
-        g_pitch = 1.0f;
-    } else if (g_pitch < -1.0f) {
-        g_pitch = -1.0f;
-    } else {
+    // g_pitch is the view's angle below the horizon. A step that would carry
+    // it past the limit is cut to the part that reaches the limit, so g_pitch
+    // always equals the real pitch and the view never tips over the vertical.
+    float limited = g_pitch - pitch;
+    if (limited > 1.0f) limited = 1.0f;
+    if (limited < -1.0f) limited = -1.0f;
+    const float applied = g_pitch - limited;
+    g_pitch = limited;
+    if (applied != 0.0f) {
         const vec3 right = get_normalized(cross(m_target - m_position, m_up));
-        rotate(pitch, right.x, right.y, right.z);
+        rotate(applied, right.x, right.y, right.z);
     }
     rotate(yaw, 0, 0, 1);
 }

@@ -22,8 +22,9 @@ public:
     void strafe(float step);
     // Turns the target about the eye, by angle radians about the unit axis.
     void rotate(float angle, float ax, float ay, float az);
-    // Yaw about world up and pitch about the camera's right axis, in radians,
-    // with the accumulated pitch kept within one radian either way.
+    // Yaw about world up and pitch about the camera's right axis, in radians.
+    // The view stays within one radian of the horizon: a pitch that would
+    // cross that limit turns the view only as far as the limit.
     void mouse_look(float yaw, float pitch);
 
     float m_speed;
@@ -36,5 +37,6 @@ private:
     void update_strafe();
 };
 
-// Accumulated vertical mouse motion, for the pitch limit of mouse_look.
+// The mouse-driven view's angle below the horizon, in radians (looking up
+// lowers it), kept by mouse_look within [-1, 1]; the scene's camera starts level.
 extern float g_pitch;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0) {}
+sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false) {}
 
 sdl_app::~sdl_app() { SDL_Quit(); }
 
@@ -29,6 +29,7 @@ static bool choose_video_driver(std::string* failure) {
 
 bool sdl_app::init() {
     m_init_failure.clear();
+    m_pointer_centred = false;
     if (!choose_video_driver(&m_init_failure)) return false;
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -108,8 +109,9 @@ void sdl_app::handle_input(camera* c) {
     SDL_GetMouseState(&mx, &my);
     if (mx != cx || my != cy) {
         SDL_WarpMouse(static_cast<Uint16>(cx), static_cast<Uint16>(cy));
-        c->mouse_look((cx - mx) * 0.002f, (cy - my) * 0.002f);
+        if (m_pointer_centred) c->mouse_look((cx - mx) * 0.002f, (cy - my) * 0.002f);
     }
+    m_pointer_centred = true;
 
     const float step = m_delta_time * c->m_speed;
     const Uint8* keys = SDL_GetKeyState(nullptr);

@@ -26,6 +26,10 @@ public:
     SDL_Surface* m_screen;  // owned by SDL
     SDL_Event m_event;
     uint32_t m_video_flags;
+    // False until the first input step has put the pointer at the window
+    // centre: where the pointer rested before the window opened (and any
+    // motion before the first frame) does not turn the view.
+    bool m_pointer_centred;
     // Why init failed, for main's message; empty after a successful init.
     std::string m_init_failure;
 };

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstdlib>
+#include <filesystem>
 
 using namespace test_support;
 
@@ -41,4 +41,41 @@ TEST(Startup, WithoutADisplayExitsOneWithOneClearLine) {
     EXPECT_NE(std::string::npos, err.find("DISPLAY")) << err;
     EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
     EXPECT_EQ("", forest.stdout_text()) << "nothing may be drawn on the terminal";
+}
+
+// Started away from its assets (the model and the ground picture both
+// missing), the program runs on with the sky alone and says on standard error
+// where it should have been started; with either asset present it says nothing.
+TEST(Startup, WithNeitherAssetItNamesTheFolderToStartIn) {
+    require_display();
+    struct {
+        const char* name;
+        std::vector<const char*> assets;  // folders copied from build/data
+        bool hint;
+    } cases[] = {
+        {"empty", {}, true},
+        {"picture only", {"textures"}, false},
+        {"model only", {"models"}, false},
+        {"all", {"models", "textures"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_directory(std::string("hint-") + c.name);
+        for (const char* sub : c.assets)
+            std::filesystem::copy(build_data_directory() + "/" + sub, dir + "/" + sub,
+                                  std::filesystem::copy_options::recursive);
+        forest_process forest(dir);
+        ASSERT_TRUE(forest.wait_for_window()) << c.name << ": " << forest.stderr_text();
+        ASSERT_TRUE(forest.xdotool("key Escape"));
+        int status = -1;
+        ASSERT_TRUE(forest.wait_exit(5.0, &status)) << c.name;
+        EXPECT_EQ(0, status) << c.name;
+        const std::string err = forest.stderr_text();
+        if (c.hint) {
+            EXPECT_NE(std::string::npos, err.find(" is in " + dir + ";")) << err;
+            EXPECT_NE(std::string::npos, err.find("(build/data), or use ./run.sh\n")) << err;
+            EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+        } else {
+            EXPECT_EQ("", err) << c.name;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,14 +30,20 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-// The forest program that records its captions, started in a copy of the
-// assets with the pointer resting at the window centre (so the first frame
-// does not turn the view).
+// A frame's viewing direction and g_pitch, as the recording build writes them.
+struct view {
+    float x, y, z, pitch;
+    float elevation() const { return std::atan2(z, std::sqrt(x * x + y * y)); }
+};
+
+// The forest program that records its captions and views, started in a copy
+// of the assets with the pointer resting at (pointer_x, pointer_y), by default
+// the window centre.
 class World : public testing::Test {
 protected:
-    void start(const std::string& dir) {
+    void start(const std::string& dir, int pointer_x = 400, int pointer_y = 225) {
         m_dir = dir;
-        ASSERT_EQ(0, run_shell("xdotool mousemove 400 225"));
+        ASSERT_EQ(0, run_shell("xdotool mousemove " + std::to_string(pointer_x) + " " + std::to_string(pointer_y)));
         m_forest = std::make_unique<forest_process>(m_dir, std::vector<std::string>{}, FOREST_RECORDING_BINARY);
         ASSERT_TRUE(m_forest->wait_for_window()) << m_forest->stderr_text();
     }
@@ -50,6 +57,14 @@ protected:
     }
 
     std::vector<std::string> captions() const { return read_lines(m_dir + "/captions.txt"); }
+    std::vector<view> views() const {
+        std::vector<view> v;
+        for (const std::string& line : read_lines(m_dir + "/views.txt")) {
+            view f{};
+            if (std::sscanf(line.c_str(), "%f %f %f %f", &f.x, &f.y, &f.z, &f.pitch) == 4) v.push_back(f);
+        }
+        return v;
+    }
     std::string last_caption() const {
         const auto c = captions();
         return c.empty() ? "" : c.back();
@@ -181,6 +196,69 @@ TEST_F(World, KeysWalkAndStrafeAtEyeHeightAndTheMouseTurnsTheView) {
     EXPECT_FLOAT_EQ(1.75f, z4);
 }
 
+// Wherever the pointer rests when the program starts, the first frames show
+// the set-up's view: along -x, level. Here it rests at the screen's centre,
+// 112 pixels right of and 159 below the window's centre.
+TEST_F(World, FirstViewIsTheSetUpsWhereverThePointerRests) {
+    require_display();
+    start(copy_assets("pointer"), 512, 384);
+    ASSERT_TRUE(wait_until(30, [&] { return views().size() >= 5; }));
+    for (const view& v : views()) {
+        EXPECT_TRUE(std::fabs(v.x + 8) < 1e-4f && std::fabs(v.y) < 1e-4f && std::fabs(v.z) < 1e-4f && v.pitch == 0)
+            << "a frame looked along (" << v.x << ", " << v.y << ", " << v.z << ") with g_pitch " << v.pitch;
+        if (HasFailure()) break;
+    }
+    // The picture: sky from the top down to the horizon in the middle, between the crowns.
+    int w, h;
+    std::vector<uint8_t> rgb;
+    screenshot(&w, &h, &rgb);
+    const view_facts f = measure(w, h, rgb);
+    EXPECT_GT(f.sky_in_top_rows, 0.1);
+    EXPECT_GE(f.columns_with_sky_range, 20) << "the sky should reach far down towards the horizon";
+    if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-pointer.ppm", w, h, rgb);
+}
+
+// Looking down to the limit, then up 215 pixels and sharply down 224, six
+// times: each sharp step down stops at the limit, the view never climbs
+// towards the vertical, and W still walks the way the view faces.
+TEST_F(World, MouseLookStopsAtTheLimitAndNeverTipsOver) {
+    require_display();
+    start(copy_assets("pitch"));
+    ASSERT_TRUE(wait_frames(3));
+    struct step {
+        int down_px;
+        float elevation;  // of the view afterwards, radians above the horizon
+    };
+    std::vector<step> steps = {{220, -0.44f}, {220, -0.88f}, {220, -1.0f}};
+    for (int i = 0; i < 6; ++i) {
+        steps.push_back({-215, -0.57f});
+        steps.push_back({224, -1.0f});
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(m_forest->xdotool("mousemove_relative -- 0 " + std::to_string(steps[i].down_px)));
+        ASSERT_TRUE(wait_frames(3));
+        const view v = views().back();
+        EXPECT_NEAR(steps[i].elevation, v.elevation(), 0.005) << "step " << i;
+        EXPECT_NEAR(-v.elevation(), v.pitch, 1e-3) << "step " << i << ": g_pitch differs from the real pitch";
+    }
+    for (const view& v : views()) {
+        const bool within = std::fabs(v.elevation()) <= 1.0f + 1e-3f && v.x < 0 && std::fabs(v.y) < 1e-3f;
+        EXPECT_TRUE(within) << "a frame looked along (" << v.x << ", " << v.y << ", " << v.z
+                            << "): past the limit, or tipped over to face +x";
+        if (!within) break;
+    }
+
+    float x0, y0, z0;
+    position(&x0, &y0, &z0);
+    const double held = hold("w");
+    float x1, y1, z1;
+    position(&x1, &y1, &z1);
+    // Looking one radian down, W walks along -x at cos(1) of the full speed.
+    EXPECT_GT(x0 - x1, 15.0 * held * std::cos(1.0) * 0.6) << last_caption();
+    EXPECT_FLOAT_EQ(y0, y1);
+    EXPECT_FLOAT_EQ(1.75f, z1);
+}
+
 TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     require_display();
     start(copy_assets("look"));
@@ -208,6 +286,39 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     EXPECT_GT(b.sky_in_top_rows, 0.1);
     EXPECT_GT(b.lower_half_covered, 0.1);
     if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-behind.ppm", w, h, behind);
+}
+
+// Resizing the window does not scale the picture: it stays 800 x 450 in the
+// window's top-left corner, and the rest of the window is one plain colour.
+TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
+    require_display();
+    start(copy_assets("resize"));
+    ASSERT_TRUE(wait_frames(3));
+    ASSERT_TRUE(m_forest->xdotool("windowsize " + std::to_string(m_forest->window()) + " 1000 600"));
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(wait_until(10, [&] { return grab_window_rgb(m_forest->window(), &w, &h, &rgb) && w == 1000; }));
+    ASSERT_EQ(600, h);
+    ASSERT_TRUE(wait_frames(3));
+    ASSERT_TRUE(grab_window_rgb(m_forest->window(), &w, &h, &rgb));
+    auto at = [&](int x, int y) { return &rgb[(size_t(y) * w + x) * 3]; };
+    const uint8_t* plain = at(w - 1, h - 1);
+    int outside = 0, outside_plain = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (y >= 450 || x >= 800) {
+                ++outside;
+                if (std::equal(plain, plain + 3, at(x, y))) ++outside_plain;
+            }
+    EXPECT_EQ(outside, outside_plain) << "outside the 800 x 450 corner the window should be one plain colour";
+    // The corner holds the usual picture: sky at its top, trees below.
+    std::vector<uint8_t> corner;
+    for (int y = 0; y < 450; ++y) corner.insert(corner.end(), at(0, y), at(800, y));
+    const view_facts f = measure(800, 450, corner);
+    EXPECT_GT(f.sky_in_top_rows, 0.1);
+    EXPECT_GE(f.columns_with_sky_range, 20);
+    EXPECT_GT(f.lower_half_covered, 0.1);
+    if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-resized.ppm", w, h, rgb);
 }
 
 TEST_F(World, LogRecordsTheStartInOrderWithoutErrors) {

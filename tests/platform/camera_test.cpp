@@ -20,21 +20,57 @@ camera scene_camera() {
 
 }  // namespace
 
-TEST(Camera, PitchLimitDropsTheWholePitchOfACallThatWouldCrossIt) {
+// Mouse steps as handle_input turns them into mouse_look calls (0.002 radians
+// a pixel; moving down looks down), with the view's real elevation after each.
+// A step that would cross the one-radian limit turns the view up to the limit
+// and no further, and g_pitch follows the real view exactly.
+TEST(Camera, PitchStopsAtTheLimitAndTheAccumulatedPitchIsTheRealOne) {
+    struct step {
+        const char* name;
+        int right_px, down_px;
+        float elevation;  // radians above the horizon after the step
+    };
+    const step steps[] = {
+        {"up 250", 0, -250, 0.5f},
+        {"up 225", 0, -225, 0.95f},
+        {"up 50 reaches the upper limit", 0, -50, 1.0f},
+        {"up 100 more stays at the limit", 0, -100, 1.0f},
+        {"down 250 from the limit", 0, 250, 0.5f},
+        {"down 400", 0, 400, -0.3f},
+        {"down 400 reaches the lower limit", 0, 400, -1.0f},
+        {"down 30 more stays at the limit", 30, 30, -1.0f},
+        // From the look-down limit: up 215, sharply down 224, six times.
+        {"1: up 215", 0, -215, -0.57f},
+        {"1: down 224", 0, 224, -1.0f},
+        {"2: up 215", 0, -215, -0.57f},
+        {"2: down 224", 0, 224, -1.0f},
+        {"3: up 215", 0, -215, -0.57f},
+        {"3: down 224", 0, 224, -1.0f},
+        {"4: up 215", 0, -215, -0.57f},
+        {"4: down 224", 0, 224, -1.0f},
+        {"5: up 215", 0, -215, -0.57f},
+        {"5: down 224", 0, 224, -1.0f},
+        {"6: up 215", 0, -215, -0.57f},
+        {"6: down 224", 0, 224, -1.0f},
+        {"up 449", 0, -449, -0.102f},
+        {"up 449 again", 0, -449, 0.796f},
+        {"up 449 and left 300 crosses the upper limit", -300, -449, 1.0f},
+    };
     g_pitch = 0;
     camera c = scene_camera();
-    c.mouse_look(0, 0.5f);
-    c.mouse_look(0, 0.45f);
-    EXPECT_NEAR(0.95f, view_elevation(c), 1e-5);
-    EXPECT_NEAR(-0.95f, g_pitch, 1e-6);
-
-    c.mouse_look(0.2f, 0.1f);  // would reach 1.05: pitch dropped, yaw kept
-    EXPECT_FLOAT_EQ(-1.0f, g_pitch);
-    EXPECT_NEAR(0.95f, view_elevation(c), 1e-5);
-
-    c.mouse_look(0, -0.5f);
-    EXPECT_FLOAT_EQ(-0.5f, g_pitch);
-    EXPECT_NEAR(0.45f, view_elevation(c), 1e-5);
+    float heading = 0;  // azimuth turned so far, from the start's -x
+    for (const step& s : steps) {
+        c.mouse_look(-s.right_px * 0.002f, -s.down_px * 0.002f);
+        heading += -s.right_px * 0.002f;
+        EXPECT_NEAR(s.elevation, view_elevation(c), 1e-4) << s.name;
+        EXPECT_NEAR(-view_elevation(c), g_pitch, 1e-4) << s.name;
+        // The view still faces the way the mouse turned it, not backwards.
+        const vec3 d = c.m_target - c.m_position;
+        const vec3 facing(-std::cos(heading), -std::sin(heading), 0);
+        EXPECT_GT(d.x * facing.x + d.y * facing.y, 0.0f) << s.name;
+        EXPECT_NEAR(0.0f, d.x * facing.y - d.y * facing.x, 1e-3) << s.name;
+        EXPECT_NEAR(8.0f, length(d), 1e-3) << s.name;
+    }
     g_pitch = 0;
 }
 

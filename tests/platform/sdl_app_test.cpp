@@ -1,4 +1,5 @@
 #include "core/logger.h"
+#include "platform/camera.h"
 #include "platform/sdl_app.h"
 #include "test_support.h"
 
@@ -6,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace test_support;
@@ -25,6 +27,20 @@ protected:
 
     sdl_app* app = nullptr;
 };
+
+// Puts SDL's pointer at (x, y) and waits until it stays there: the events
+// that the window's opening queued (the pointer's entry, with its position)
+// may still be on their way and move it back.
+bool pointer_to(int x, int y) {
+    return wait_until(2.0, [&] {
+        SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
+        SDL_Delay(20);
+        SDL_PumpEvents();
+        int mx = -1, my = -1;
+        SDL_GetMouseState(&mx, &my);
+        return mx == x && my == y;
+    });
+}
 
 SDL_Event key_event(Uint8 type, SDLKey key) {
     SDL_Event e{};
@@ -97,4 +113,34 @@ TEST_F(SdlAppTest, ClockCountsSecondsFromTheTimerStart) {
     const float b = app->get_time();
     EXPECT_GE(b - a, 0.045f);
     EXPECT_LT(b - a, 1.0f);
+}
+
+// Where the pointer rests when the first frame reads it says nothing about
+// the user's wish: the first input step only centres it. From then on its
+// offset from the window centre turns the view (0.002 radians a pixel).
+TEST_F(SdlAppTest, FirstInputStepCentresThePointerLaterStepsTurnTheView) {
+    g_pitch = 0;
+    camera c;
+    c.place(8, -1, 1.75f, 0, -1, 1.75f, 0, 0, 1);
+    app->m_delta_time = 0;  // no walking, whatever keys the display holds
+
+    ASSERT_TRUE(pointer_to(512, 384));
+    app->handle_input(&c);
+    EXPECT_EQ(vec3(0, -1, 1.75f), c.get_target()) << "the first step turned the view";
+    EXPECT_EQ(0.0f, g_pitch);
+    int mx = -1, my = -1;
+    ASSERT_TRUE(wait_until(2.0, [&] {
+        SDL_PumpEvents();
+        SDL_GetMouseState(&mx, &my);
+        return mx == 400 && my == 225;
+    })) << "the pointer was not put back at the window centre: " << mx << ", " << my;
+
+    // 100 pixels right and 50 down: turned right by 0.2 radians, looking 0.1 down.
+    ASSERT_TRUE(pointer_to(500, 275));
+    app->handle_input(&c);
+    const vec3 d = c.get_target() - c.get_position();
+    EXPECT_NEAR(0.1f, g_pitch, 1e-6);
+    EXPECT_NEAR(-0.1f, std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y)), 1e-4);
+    EXPECT_NEAR(-0.2f, std::atan2(-d.y, -d.x), 1e-4) << "turned right: towards +y from -x";
+    g_pitch = 0;
 }
