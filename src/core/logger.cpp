@@ -51,13 +51,13 @@ logger::logger() : m_file(nullptr), m_failed(false) {
 
 logger::~logger() { close(); }
 
-bool logger::start(const char* path) {
+bool logger::start(const char* path, bool empty_it) {
     close();
     m_path = path ? path : "";
     m_failed = false;
     if (m_path.empty()) return false;
     std::string reason;
-    m_file = open_log_file(m_path, true, &reason);
+    m_file = open_log_file(m_path, empty_it, &reason);
     if (!m_file) {
         give_up(reason.c_str());
         return false;

@@ -24,9 +24,10 @@ public:
     void newline();
     bool close();
 
-    // Moves the log to path: empties it and writes "NEW SESSION" there.
+    // Moves the log to path: empties it (unless empty_it is false, when the
+    // session is added to what is there) and writes "NEW SESSION" there.
     // Returns false (after saying so) when it cannot be written.
-    bool start(const char* path);
+    bool start(const char* path, bool empty_it = true);
 
 private:
     bool open_for_append();

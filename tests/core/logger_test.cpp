@@ -151,5 +151,11 @@ TEST(Logger, StartMovesTheLogElsewhere) {
     moved.start(other.c_str());
     moved.info("here");
     EXPECT_EQ("<-> NEW SESSION\n<-> here\n", read_file(other));
+
+    // A second process of the same program adds its session to the log.
+    logger added;
+    added.start(other.c_str(), false);
+    added.info("there");
+    EXPECT_EQ("<-> NEW SESSION\n<-> here\n<-> NEW SESSION\n<-> there\n", read_file(other));
     unlink(other.c_str());
 }
