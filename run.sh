@@ -45,4 +45,4 @@ echo "Running it in a private Xvfb instead: a few seconds of the program, then a
   ../forest-bench --mode impostors --frames 200 --screenshot-frame 150 --quiet --screenshot "'"$(dirname "$PWD")"'/screenshot.png"
 '
 echo
-echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png"
+echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png; the flight's log is $(dirname "$PWD")/forest-bench.log"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 using namespace test_support;
@@ -22,12 +24,31 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
     const std::string report = read_file(json);
     for (const char* mode : {"\"impostors\": {", "\"meshes\": {", "\"floor\": {"})
         EXPECT_NE(std::string::npos, report.find(mode)) << mode << "\n" << report;
-    for (const char* key :
-         {"\"frames\": 6", "\"first_frame_ms\"", "\"median_ms\"", "\"p95_ms\"", "\"worst_ms\"", "\"first_turn_worst_ms\"",
-          "\"update_us\"", "\"update_us_placed\"", "\"caption_us_placed\"", "\"cull_us\"", "\"triangles\"",
-          "\"visible\"", "\"near\"", "\"far\"", "\"peak_rss_mib\"", "\"peak_rss_turn_mib\"", "\"rss_window_mib\"",
-          "\"placed_vertex_mib\"", "\"texture_gl_mib\"", "\"heap_turn_mib\"",
-          "\"ratios\"", "\"impostors_over_meshes_median\"", "\"impostors_over_floor_median\""})
+    for (const char* key : {"\"frames\": 6",
+                            "\"first_frame_ms\"",
+                            "\"median_ms\"",
+                            "\"p95_ms\"",
+                            "\"worst_ms\"",
+                            "\"first_turn_worst_ms\"",
+                            "\"update_us\"",
+                            "\"update_us_placed\"",
+                            "\"caption_us_placed\"",
+                            "\"cull_us\"",
+                            "\"triangles\"",
+                            "\"visible\"",
+                            "\"near\"",
+                            "\"far\"",
+                            "\"peak_rss_mib\"",
+                            "\"peak_rss_turn_mib\"",
+                            "\"rss_window_mib\"",
+                            "\"placed_vertex_mib\"",
+                            "\"texture_gl_mib\"",
+                            "\"heap_turn_mib\"",
+                            "\"frame_cpu_ms\"",
+                            "\"flight_s\"",
+                            "\"ratios\"",
+                            "\"impostors_over_meshes_median\"",
+                            "\"impostors_over_floor_median\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     EXPECT_EQ(std::string::npos, report.find("nan")) << report;
 
@@ -36,4 +57,67 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
     EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), png.substr(0, 8));
     // The table on standard output names every figure.
     EXPECT_NE(std::string::npos, read_file(dir + "/out.txt").find("frame time, median (ms)"));
+}
+
+// --compare and --distances on a short flight: the picture figures of every
+// compared flight, the curve, the pictures next to the JSON, and a log of the
+// bench's own that leaves the asset folder's log.txt alone.
+TEST(BenchSmoke, ComparedFlightsGiveThePictureFiguresTheCurveAndThePictures) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+    const std::string dir = make_directory("bench-compare");
+    const std::string data = copy_assets("bench-compare-data");
+    const std::string json = dir + "/compare.json", log = dir + "/bench.log";
+    const int pid =
+        spawn_process({std::string(FOREST_BINARY_DIR) + "/forest-bench", "--frames", "4", "--quiet", "--mode",
+                       "impostors", "--distances", "30,60", "--json", json, "--data", data, "--log", log},
+                      dir, {}, dir + "/out.txt", dir + "/err.txt");
+    int status = -1;
+    ASSERT_TRUE(wait_for_exit(pid, 180, &status)) << read_file(dir + "/err.txt");
+    ASSERT_EQ(0, status) << read_file(dir + "/err.txt");
+
+    const std::string report = read_file(json);
+    for (const char* key : {"\"impostors\": {",
+                            "\"meshes\": {",
+                            "\"impostors at 30\": {",
+                            "\"diff_mean_median\"",
+                            "\"diff_mean_p95\"",
+                            "\"diff_mean_worst\"",
+                            "\"psnr_median_db\"",
+                            "\"psnr_p95_db\"",
+                            "\"psnr_worst_db\"",
+                            "\"share_over_median_pct\"",
+                            "\"popping\"",
+                            "\"popping_frame\"",
+                            "\"worst_diff_frame\"",
+                            "\"making_frame\": 0.0000",
+                            "\"per_frame\"",
+                            "\"extra_change\"",
+                            "\"switch_curve\"",
+                            "{\"distance\": 30,",
+                            "{\"distance\": 60,",
+                            "\"time_ratio\""})
+        EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
+    for (const char* bad : {"nan", "inf"}) EXPECT_EQ(std::string::npos, report.find(bad)) << report;
+
+    // Pictures of the program's distance, next to the JSON.
+    for (const char* name :
+         {"worst-impostors", "worst-meshes", "worst-difference", "popping-before", "popping-after"}) {
+        const std::string png = read_file(dir + "/compare-" + name + ".png");
+        ASSERT_GT(png.size(), 8u) << name;
+        EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), png.substr(0, 8)) << name;
+    }
+    const std::string table = read_file(dir + "/out.txt");
+    for (const char* text : {"difference to meshes, median (0-255)", "PSNR to meshes, median (dB)", "time ratio"})
+        EXPECT_NE(std::string::npos, table.find(text)) << text << "\n" << table;
+
+    // Every flight (meshes, impostors, impostors at 30) added its session to
+    // the bench's log; the asset folder got no log.txt.
+    const std::string text = read_file(log);
+    size_t sessions = 0;
+    for (size_t at = text.find("NEW SESSION"); at != std::string::npos; at = text.find("NEW SESSION", at + 1))
+        ++sessions;
+    EXPECT_EQ(4u, sessions) << text;  // the bench's own start and three flights
+    struct stat st;
+    EXPECT_NE(0, stat((data + "/log.txt").c_str(), &st)) << "forest-bench wrote a log.txt in the asset folder";
 }

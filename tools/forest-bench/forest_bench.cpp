@@ -3,9 +3,11 @@
 // --one-run), so that start-up time and peak memory belong to that flight
 // alone. See --help for the options and README.md for what each figure means.
 #include "flight.h"
+#include "flight_comparison.h"
 #include "png_writer.h"
 
 #include "core/app.h"
+#include "core/logger.h"
 #include "core/scene.h"
 #include "math/frustum.h"
 #include "platform/camera.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +35,15 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The program's log.txt stays the program's: the flights log to the file
+// that --log names (forest-bench.log beside this program by default).
+extern const char* const g_log_initial_path = nullptr;
 
 namespace {
 
@@ -60,19 +68,35 @@ const char* const k_usage =
     "                    save one frame of the first impostors flight as PNG\n"
     "  --screenshot-frame N\n"
     "                    which frame to save, counted from 0 (default 200, on the walk)\n"
+    "  --compare         also compare the pictures: every frame of the impostors\n"
+    "                    flight against the same frame of the meshes flight (mean\n"
+    "                    difference per channel, PSNR, share of pixels off by more\n"
+    "                    than 16 of 255, popping); saves the worst frame, its\n"
+    "                    difference picture and the popping frame pair as PNG\n"
+    "                    next to the JSON (or as forest-bench-*.png here); only\n"
+    "                    the first run reads its pictures back\n"
+    "  --distances LIST  the switch distance as a curve: also fly the impostors\n"
+    "                    mode with trees turning into billboards at each distance\n"
+    "                    of the comma-separated LIST (say 20,40,60,120; the\n"
+    "                    program's is 60) and compare each with meshes; implies\n"
+    "                    --compare\n"
     "  --data DIR        folder with the assets (default: data/ beside this program)\n"
+    "  --log FILE        the flights' log (default: forest-bench.log beside this\n"
+    "                    program; no log.txt is written)\n"
     "  --quiet           no progress lines on standard error\n"
     "  --help            this text\n"
     "\n"
     "internal (used by forest-bench itself to run one flight in a child process):\n"
     "  --one-run M       fly mode M once in this process\n"
-    "  --result FILE     where --one-run writes its per-frame figures\n";
+    "  --result FILE     where --one-run writes its per-frame figures\n"
+    "  --switch-distance D   trees nearer than D are drawn as meshes\n"
+    "  --frames-out FILE     write every frame's picture to FILE\n"
+    "  --compare-with FILE   compare every frame with the pictures in FILE\n"
+    "  --pictures PREFIX     where the compared flight saves its worst frames\n";
 
 using clock_type = std::chrono::steady_clock;
 
-double seconds_since(clock_type::time_point t) {
-    return std::chrono::duration<double>(clock_type::now() - t).count();
-}
+double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 double thread_cpu_seconds() {
     timespec ts;
@@ -126,14 +150,23 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
+// The switch distance of the program (60 units).
+const double k_program_distance = std::sqrt(double(k_impostor_distance_squared));
+
 struct options {
     std::vector<std::string> modes{"impostors", "meshes", "floor"};
     int frames = flight::k_frames;
     int runs = 1;
-    std::string json, screenshot, data;
+    std::string json, screenshot, data, log;
     int screenshot_frame = 200;
     bool quiet = false;
+    bool compare = false;
+    std::vector<double> distances;
+    // One flight in this process: its mode and switch distance, and what it
+    // does with its pictures.
     std::string one_run, result;
+    double switch_distance = k_program_distance;
+    std::string frames_out, compare_with, pictures;
 };
 
 // ---------------------------------------------------------------------------
@@ -220,18 +253,31 @@ bool read_record(const std::string& path, run_record* r) {
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string kind, name;
+        std::string kind, name, number;
         fields >> kind >> name;
-        double x;
-        if (kind == "value" && fields >> x) r->values[name] = x;
-        if (kind == "series")
-            while (fields >> x) r->series[name].push_back(x);
+        // strtod, unlike the stream, reads back the "inf" of a PSNR.
+        while (fields >> number) {
+            const double x = std::strtod(number.c_str(), nullptr);
+            if (kind == "value") r->values[name] = x;
+            if (kind == "series") r->series[name].push_back(x);
+        }
     }
     return !r->series["frame_ms"].empty();
 }
 
+double process_cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
 int fly_once(const options& o) {
     const std::string& mode = o.one_run;
+    if (!o.log.empty()) g_log.start(o.log.c_str(), false);
+    if (mode == "impostors")
+        g_log.info("forest-bench: the impostors flight, trees nearer than %g units drawn as meshes", o.switch_distance);
+    else
+        g_log.info("forest-bench: the %s flight", mode.c_str());
     if (chdir(o.data.c_str()) != 0) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
@@ -247,7 +293,7 @@ int fly_once(const options& o) {
 
     run_record r;
     r.values["rss_window_mib"] = status_mib("VmRSS:");
-    g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : k_impostor_distance_squared;
+    g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
     setup_scene(a);
     r.values["rss_world_mib"] = status_mib("VmRSS:");
     r.values["heap_world_mib"] = heap_in_use_mib();
@@ -260,13 +306,37 @@ int fly_once(const options& o) {
     std::vector<double>& visible_trees = r.series["visible"];
     std::vector<double>& near_trees = r.series["near"];
     std::vector<double>& far_trees = r.series["far"];
+    std::vector<double>& frame_cpu_ms = r.series["frame_cpu_ms"];
     const int turn_end = std::min(o.frames, flight::k_turn_frames) - 1;
+
+    // With --compare the flights read back every frame; that happens outside
+    // the timed part of the frame.
+    const int width = a->m_screen_width, height = a->m_screen_height;
+    std::unique_ptr<frame_recorder> recorder;
+    std::unique_ptr<flight_comparison> comparison;
+    if (!o.frames_out.empty()) {
+        recorder = std::make_unique<frame_recorder>(o.frames_out, size_t(width) * height * 3);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
+            return 1;
+        }
+    }
+    if (!o.compare_with.empty()) {
+        comparison = std::make_unique<flight_comparison>(o.compare_with, width, height, o.pictures);
+        if (!comparison->ok()) {
+            std::fprintf(stderr, "forest-bench: cannot read the pictures of %s\n", o.compare_with.c_str());
+            return 1;
+        }
+    }
+    const auto flight_start = clock_type::now();
 
     for (int frame = 0; frame < o.frames; ++frame) {
         a->m_frame = frame;
         a->m_clock = (frame + 1) * flight::k_time_step;
         a->m_caption_seconds = 0;
-        const auto start = clock_type::now();
+        auto start = clock_type::now();
+        double read_back_excluded_ms = 0, read_back_cpu = 0;
+        const double frame_cpu0 = process_cpu_seconds();
         a->update_timer();
         a->poll_events();
 
@@ -278,6 +348,7 @@ int fly_once(const options& o) {
         const int visible = find_visible_trees(visible_indices);
         const double cpu2 = thread_cpu_seconds();
 
+        const bool had_impostors = g_tree_pool && g_tree_pool->m_impostors;
         if (mode == "floor") {
             g_renderer->clear_buffers();
             g_renderer->set_camera_rotation(g_camera);
@@ -288,9 +359,27 @@ int fly_once(const options& o) {
         if (!o.screenshot.empty() && frame == o.screenshot_frame &&
             !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
             std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
+        if (recorder || comparison) {
+            glFinish();
+            read_back_excluded_ms = seconds_since(start) * 1000;
+            const double cpu0 = process_cpu_seconds();
+            std::vector<uint8_t> picture = read_back_buffer(width, height);
+            if (recorder && !recorder->add(picture)) {
+                std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
+                return 1;
+            }
+            const bool pictures_made = !had_impostors && g_tree_pool && g_tree_pool->m_impostors;
+            if (comparison && !comparison->add(std::move(picture), pictures_made)) {
+                std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(), frame);
+                return 1;
+            }
+            read_back_cpu = process_cpu_seconds() - cpu0;
+            start = clock_type::now();
+        }
         a->swap_buffers();
         glFinish();
-        const double ms = seconds_since(start) * 1000;
+        const double ms = read_back_excluded_ms + seconds_since(start) * 1000;
+        frame_cpu_ms.push_back((process_cpu_seconds() - frame_cpu0 - read_back_cpu) * 1000);
         if (frame == 0) r.values["first_frame_ms"] = seconds_since_process_start() * 1000;
 
         // Counted outside the timed parts.
@@ -321,8 +410,21 @@ int fly_once(const options& o) {
         if (!o.quiet && (frame + 1) % 60 == 0)
             std::fprintf(stderr, "  %s: frame %d of %d\n", mode.c_str(), frame + 1, o.frames);
     }
+    r.values["flight_s"] = seconds_since(flight_start);
     r.values["peak_rss_mib"] = status_mib("VmHWM:");
-    r.values["closest_approach"] = a->m_flight.m_closest_approach;
+    // Only a flight that reached the approach has come near a tree.
+    if (o.frames > flight::k_turn_frames + flight::k_walk_frames)
+        r.values["closest_approach"] = a->m_flight.m_closest_approach;
+    if (comparison) {
+        r.series["diff_mean"] = comparison->m_mean_abs;
+        r.series["psnr_db"] = comparison->m_psnr_db;
+        r.series["share_over"] = comparison->m_share_over;
+        r.series["extra_change"] = comparison->m_extra_change;
+        r.values["worst_diff_frame"] = comparison->m_worst_frame;
+        r.values["popping_frame"] = comparison->m_popping_frame;
+        r.values["making_frame"] = comparison->m_making_frame;
+        if (!comparison->save_pictures()) return 1;
+    }
     cleanup_scene();
     delete a;
     g_app = nullptr;
@@ -336,17 +438,39 @@ int fly_once(const options& o) {
 // ---------------------------------------------------------------------------
 // The parent: runs the flights and reports.
 
-bool run_child(const options& o, const std::string& mode, bool screenshot, run_record* r) {
+// One flight to run: a mode at a switch distance, and what it does with its pictures.
+struct flight_plan {
+    std::string label;  // the mode, or "impostors at D" for a point of the curve
+    std::string mode;
+    double distance = k_program_distance;
+    bool screenshot = false;
+    std::string frames_out, compare_with, pictures;
+};
+
+std::string distance_label(double d) {
+    char text[64];
+    std::snprintf(text, sizeof text, "impostors at %g", d);
+    return text;
+}
+
+bool run_child(const options& o, const flight_plan& plan, run_record* r) {
     char result[] = "/tmp/forest-bench-XXXXXX";
     const int fd = mkstemp(result);
     if (fd < 0) return false;
     close(fd);
-    std::vector<std::string> args = {"/proc/self/exe", "--one-run", mode, "--result", result,
-                                      "--frames", std::to_string(o.frames), "--data", o.data};
+    char distance[64];
+    std::snprintf(distance, sizeof distance, "%.17g", plan.distance);
+    std::vector<std::string> args = {
+        "/proc/self/exe", "--one-run", plan.mode,           "--result", result,  "--frames", std::to_string(o.frames),
+        "--data",         o.data,      "--switch-distance", distance,   "--log", o.log};
     if (o.quiet) args.push_back("--quiet");
-    if (screenshot) {
-        args.insert(args.end(), {"--screenshot", o.screenshot, "--screenshot-frame", std::to_string(o.screenshot_frame)});
+    if (plan.screenshot) {
+        args.insert(args.end(),
+                    {"--screenshot", o.screenshot, "--screenshot-frame", std::to_string(o.screenshot_frame)});
     }
+    if (!plan.frames_out.empty()) args.insert(args.end(), {"--frames-out", plan.frames_out});
+    if (!plan.compare_with.empty()) args.insert(args.end(), {"--compare-with", plan.compare_with});
+    if (!plan.pictures.empty()) args.insert(args.end(), {"--pictures", plan.pictures});
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -360,7 +484,7 @@ bool run_child(const options& o, const std::string& mode, bool screenshot, run_r
     const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                     read_record(result, r);
     unlink(result);
-    if (!ok) std::fprintf(stderr, "forest-bench: the %s flight failed (status %d)\n", mode.c_str(), status);
+    if (!ok) std::fprintf(stderr, "forest-bench: the %s flight failed (status %d)\n", plan.label.c_str(), status);
     return ok;
 }
 
@@ -368,7 +492,45 @@ bool run_child(const options& o, const std::string& mode, bool screenshot, run_r
 struct summary {
     std::map<std::string, double> f;
     int frames = 0;
+    // A compared flight's figures frame by frame (from its first run).
+    std::map<std::string, std::vector<double>> per_frame;
 };
+
+// The picture figures of a compared flight. For PSNR the bad end is the low
+// one: its "p95" is the value that 95 % of the frames reach.
+//
+// The frame in which the impostor pictures are made (the first far tree's)
+// shows what their making drew into the back buffer; it has a figure of its
+// own and stays out of the others, as does the change from it to the next
+// frame.
+void summarise_comparison(run_record& r, summary* s) {
+    // A flight of that one frame has nothing else to measure.
+    const bool more_frames = r.series["diff_mean"].size() > 1;
+    const double making = more_frames && r.values.count("making_frame") ? r.values["making_frame"] : -1;
+    std::vector<double> diff, psnr, share, extra;
+    for (size_t i = 0; i < r.series["diff_mean"].size(); ++i) {
+        if (double(i) == making) {
+            s->f["making_frame_diff_mean"] = r.series["diff_mean"][i];
+            continue;
+        }
+        diff.push_back(r.series["diff_mean"][i]);
+        psnr.push_back(r.series["psnr_db"][i]);
+        share.push_back(r.series["share_over"][i] * 100);
+        if (i > 0 && double(i) != making + 1) extra.push_back(r.series["extra_change"][i]);
+    }
+    if (extra.empty()) extra.push_back(0);
+    s->f["diff_mean_median"] = median(diff);
+    s->f["diff_mean_p95"] = percentile(diff, 0.95);
+    s->f["diff_mean_worst"] = *std::max_element(diff.begin(), diff.end());
+    s->f["psnr_median_db"] = median(psnr);
+    s->f["psnr_p95_db"] = percentile(psnr, 0.05);
+    s->f["psnr_worst_db"] = *std::min_element(psnr.begin(), psnr.end());
+    s->f["share_over_median_pct"] = median(share);
+    s->f["share_over_p95_pct"] = percentile(share, 0.95);
+    s->f["share_over_worst_pct"] = *std::max_element(share.begin(), share.end());
+    s->f["popping"] = *std::max_element(extra.begin(), extra.end());
+    for (const char* name : {"diff_mean", "psnr_db", "share_over", "extra_change"}) s->per_frame[name] = r.series[name];
+}
 
 summary summarise(run_record& r) {
     summary s;
@@ -394,6 +556,8 @@ summary summarise(run_record& r) {
     s.f["visible"] = median(r.series["visible"]);
     s.f["near"] = median(r.series["near"]);
     s.f["far"] = median(r.series["far"]);
+    s.f["frame_cpu_ms"] = median(r.series["frame_cpu_ms"]);
+    if (!r.series["diff_mean"].empty()) summarise_comparison(r, &s);
     for (const auto& [name, v] : r.values) s.f[name] = v;
     return s;
 }
@@ -401,6 +565,7 @@ summary summarise(run_record& r) {
 summary median_of(const std::vector<summary>& runs) {
     summary s;
     s.frames = runs.front().frames;
+    s.per_frame = runs.front().per_frame;
     for (const auto& entry : runs.front().f) {
         std::vector<double> v;
         for (const summary& r : runs)
@@ -439,6 +604,22 @@ const table_row k_rows[] = {
     {"heap_turn_mib", "  malloc heap in use (MiB)", "%12.1f"},
     {"peak_rss_mib", "peak resident, whole flight (MiB)", "%12.1f"},
     {"closest_approach", "closest approach to a tree", "%12.2f"},
+    {"frame_cpu_ms", "frame CPU, all threads, median (ms)", "%12.2f"},
+    {"flight_s", "whole flight, wall clock (s)", "%12.1f"},
+    {"diff_mean_median", "difference to meshes, median (0-255)", "%12.3f"},
+    {"diff_mean_p95", "difference to meshes, p95 (0-255)", "%12.3f"},
+    {"diff_mean_worst", "difference to meshes, worst (0-255)", "%12.3f"},
+    {"worst_diff_frame", "  worst at frame", "%12.0f"},
+    {"psnr_median_db", "PSNR to meshes, median (dB)", "%12.2f"},
+    {"psnr_p95_db", "PSNR to meshes, 95% of frames (dB)", "%12.2f"},
+    {"psnr_worst_db", "PSNR to meshes, worst (dB)", "%12.2f"},
+    {"share_over_median_pct", "pixels off by > 16, median (%)", "%12.2f"},
+    {"share_over_p95_pct", "pixels off by > 16, p95 (%)", "%12.2f"},
+    {"share_over_worst_pct", "pixels off by > 16, worst (%)", "%12.2f"},
+    {"popping", "popping: largest extra change", "%12.3f"},
+    {"popping_frame", "  at frame", "%12.0f"},
+    {"making_frame", "frame that made the pictures", "%12.0f"},
+    {"making_frame_diff_mean", "  its difference to meshes (0-255)", "%12.3f"},
 };
 
 double ratio(const std::map<std::string, summary>& results, const char* a, const char* fa, const char* b,
@@ -481,14 +662,44 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     }
     if (all_modes(results)) {
         std::printf("\n");
-        for (const auto& q : k_ratios)
-            std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+        for (const auto& q : k_ratios) std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
     } else if (results.count("impostors")) {
         std::printf("\n%-38s%12.3f\n", "impostors_p95_over_median",
                     ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
         std::printf("%-38s%12.3f\n", "first_turn_worst_over_p95",
                     ratio(results, "impostors", "first_turn_worst_ms", "impostors", "p95_ms"));
     }
+}
+
+// The flight that stands for switch distance d on the curve: the impostors
+// mode itself at the program's distance.
+std::string curve_label(double d) {
+    return std::fabs(d - k_program_distance) < 1e-9 ? std::string("impostors") : distance_label(d);
+}
+
+double curve_ratio(const std::map<std::string, summary>& results, double d, const char* figure) {
+    return results.at(curve_label(d)).f.at(figure) / results.at("meshes").f.at(figure);
+}
+
+void print_curve(const std::map<std::string, summary>& results, const options& o) {
+    if (o.distances.empty()) return;
+    std::printf("\nswitch distance (impostors against meshes; picture figures are medians over the frames)\n");
+    std::printf("%10s%12s%12s%12s%12s%12s%12s\n", "distance", "time ratio", "CPU ratio", "mean diff", "PSNR (dB)",
+                "> 16 (%)", "popping");
+    for (double d : o.distances) {
+        const auto& f = results.at(curve_label(d)).f;
+        std::printf("%10g%12.3f%12.3f%12.3f%12.2f%12.2f%12.3f\n", d, curve_ratio(results, d, "median_ms"),
+                    curve_ratio(results, d, "frame_cpu_ms"), f.at("diff_mean_median"), f.at("psnr_median_db"),
+                    f.at("share_over_median_pct"), f.at("popping"));
+    }
+}
+
+// JSON has no infinity (the PSNR of identical pictures): null stands for it.
+void print_json_number(std::FILE* f, double v, const char* format = "%.4f") {
+    if (std::isfinite(v))
+        std::fprintf(f, format, v);
+    else
+        std::fputs("null", f);
 }
 
 void write_json(const std::string& path, const std::map<std::string, summary>& results,
@@ -506,11 +717,48 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
     bool first = true;
     for (const auto& [mode, s] : results) {
         std::fprintf(f, "%s\n    \"%s\": {\"frames\": %d", first ? "" : ",", mode.c_str(), s.frames);
-        for (const auto& [name, v] : s.f) std::fprintf(f, ", \"%s\": %.4f", name.c_str(), v);
+        for (const auto& [name, v] : s.f) {
+            std::fprintf(f, ", \"%s\": ", name.c_str());
+            print_json_number(f, v);
+        }
         std::fprintf(f, "}");
         first = false;
     }
     std::fprintf(f, "\n  }");
+    // The compared flights frame by frame.
+    bool any_compared = false;
+    for (const auto& [mode, s] : results) {
+        if (s.per_frame.empty()) continue;
+        std::fprintf(f, "%s\n    \"%s\": {", any_compared ? "," : ",\n  \"per_frame\": {", mode.c_str());
+        bool first_series = true;
+        for (const auto& [name, series] : s.per_frame) {
+            std::fprintf(f, "%s\n      \"%s\": [", first_series ? "" : ",", name.c_str());
+            for (size_t i = 0; i < series.size(); ++i) {
+                if (i) std::fputs(", ", f);
+                print_json_number(f, series[i], "%.5g");
+            }
+            std::fprintf(f, "]");
+            first_series = false;
+        }
+        std::fprintf(f, "\n    }");
+        any_compared = true;
+    }
+    if (any_compared) std::fprintf(f, "\n  }");
+    if (!o.distances.empty()) {
+        std::fprintf(f, ",\n  \"switch_curve\": [");
+        for (size_t i = 0; i < o.distances.size(); ++i) {
+            const double d = o.distances[i];
+            const auto& v = results.at(curve_label(d)).f;
+            std::fprintf(f, "%s\n    {\"distance\": %g, \"time_ratio\": %.4f, \"cpu_ratio\": %.4f", i ? "," : "", d,
+                         curve_ratio(results, d, "median_ms"), curve_ratio(results, d, "frame_cpu_ms"));
+            for (const char* name : {"diff_mean_median", "psnr_median_db", "share_over_median_pct", "popping"}) {
+                std::fprintf(f, ", \"%s\": ", name);
+                print_json_number(f, v.at(name));
+            }
+            std::fprintf(f, "}");
+        }
+        std::fprintf(f, "\n  ]");
+    }
     // The main figures of each run, for a look at how much runs differ.
     std::fprintf(f, ",\n  \"per_run\": {");
     first = true;
@@ -518,12 +766,13 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         std::fprintf(f, "%s\n    \"%s\": [", first ? "" : ",", mode.c_str());
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& v = list[i].f;
-            std::fprintf(f, "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
+            std::fprintf(f,
+                         "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
                          "\"update_us_placed\": %.2f, \"cull_us\": %.2f, \"first_frame_ms\": %.1f, "
-                         "\"peak_rss_turn_mib\": %.2f}",
+                         "\"peak_rss_turn_mib\": %.2f, \"flight_s\": %.2f}",
                          i ? ", " : "", v.at("median_ms"), v.at("p95_ms"), v.at("first_turn_worst_ms"),
                          v.at("update_us_placed"), v.at("cull_us"), v.at("first_frame_ms"),
-                         v.count("peak_rss_turn_mib") ? v.at("peak_rss_turn_mib") : 0.0);
+                         v.count("peak_rss_turn_mib") ? v.at("peak_rss_turn_mib") : 0.0, v.at("flight_s"));
         }
         std::fprintf(f, "]");
         first = false;
@@ -542,6 +791,24 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
     std::fclose(f);
 }
 
+// A switch distance: a positive number of units, at most the size of the world.
+bool parse_distance(const char* text, double* d) {
+    char* end = nullptr;
+    *d = std::strtod(text, &end);
+    return end != text && (*end == '\0' || *end == ',') && std::isfinite(*d) && *d > 0 && *d <= 100000;
+}
+
+bool parse_distances(const char* text, std::vector<double>* list) {
+    list->clear();
+    for (const char* p = text;; ++p) {
+        double d;
+        if (!parse_distance(p, &d)) return false;
+        list->push_back(d);
+        p = std::strchr(p, ',');
+        if (!p) return list->size() <= 16;
+    }
+}
+
 bool parse(int argc, char** argv, options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -558,6 +825,20 @@ bool parse(int argc, char** argv, options* o) {
             std::exit(0);
         } else if (a == "--quiet") {
             o->quiet = true;
+        } else if (a == "--compare") {
+            o->compare = true;
+        } else if (a == "--distances" || a == "--switch-distance") {
+            if (!(v = value(a.c_str()))) return false;
+            std::vector<double> list;
+            if (!parse_distances(v, &list) || (a == "--switch-distance" && list.size() != 1)) {
+                std::fprintf(stderr, "forest-bench: %s needs %s between 0 and 100000 (not %s)\n", a.c_str(),
+                             a == "--distances" ? "up to 16 distances, separated by commas," : "a distance", v);
+                return false;
+            }
+            if (a == "--distances")
+                o->distances = list;
+            else
+                o->switch_distance = list[0];
         } else if (a == "--mode" || a == "--one-run") {
             if (!(v = value(a.c_str()))) return false;
             const std::string m = v;
@@ -580,9 +861,18 @@ bool parse(int argc, char** argv, options* o) {
                 return false;
             }
             (a == "--frames" ? o->frames : a == "--runs" ? o->runs : o->screenshot_frame) = int(n);
-        } else if (a == "--json" || a == "--screenshot" || a == "--data" || a == "--result") {
+        } else if (a == "--json" || a == "--screenshot" || a == "--data" || a == "--result" || a == "--log" ||
+                   a == "--frames-out" || a == "--compare-with" || a == "--pictures") {
             if (!(v = value(a.c_str()))) return false;
-            (a == "--json" ? o->json : a == "--screenshot" ? o->screenshot : a == "--data" ? o->data : o->result) = v;
+            std::string* const target = a == "--json"           ? &o->json
+                                        : a == "--screenshot"   ? &o->screenshot
+                                        : a == "--data"         ? &o->data
+                                        : a == "--result"       ? &o->result
+                                        : a == "--log"          ? &o->log
+                                        : a == "--frames-out"   ? &o->frames_out
+                                        : a == "--compare-with" ? &o->compare_with
+                                                                : &o->pictures;
+            *target = v;
         } else {
             std::fprintf(stderr, "forest-bench: unknown option %s\n%s", a.c_str(), k_usage);
             return false;
@@ -610,33 +900,86 @@ int main(int argc, char** argv) {
 
     o.json = absolute(o.json);
     o.screenshot = absolute(o.screenshot);
-    if (o.data.empty()) {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
-        const size_t slash = exe.rfind('/');
-        o.data = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/data";
-    }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+    const size_t slash = exe.rfind('/');
+    const std::string exe_dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    if (o.data.empty()) o.data = exe_dir + "/data";
     o.data = absolute(o.data);
+    if (o.log.empty()) o.log = exe_dir + "/forest-bench.log";
+    o.log = absolute(o.log);
+    // Emptied once here; every flight adds its session.
+    g_log.start(o.log.c_str());
     if (o.screenshot_frame >= o.frames && !o.screenshot.empty()) {
         std::fprintf(stderr, "forest-bench: --screenshot-frame %d is beyond the %d frames of the flight\n",
                      o.screenshot_frame, o.frames);
         return 2;
     }
 
-    // Modes take turns run by run, so that a change in the machine's load
-    // during a long measurement weighs on every mode alike.
+    // A comparison needs both flights; the meshes flight goes first and
+    // leaves its pictures in a file for the others.
+    if (!o.distances.empty()) o.compare = true;
+    if (o.compare) {
+        for (const char* m : {"impostors", "meshes"})
+            if (std::find(o.modes.begin(), o.modes.end(), m) == o.modes.end()) o.modes.push_back(m);
+        std::stable_partition(o.modes.begin(), o.modes.end(), [](const std::string& m) { return m == "meshes"; });
+    }
+    std::string frames_file;
+    if (o.compare) {
+        char name[] = "/tmp/forest-bench-frames-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) {
+            std::fprintf(stderr, "forest-bench: cannot make a file for the pictures in /tmp\n");
+            return 1;
+        }
+        close(fd);
+        frames_file = name;
+    }
+    const std::string json_stem = o.json.size() > 5 && o.json.compare(o.json.size() - 5, 5, ".json") == 0
+                                      ? o.json.substr(0, o.json.size() - 5)
+                                      : o.json;
+    const std::string pictures = o.json.empty() ? absolute("forest-bench") : json_stem;
+
+    // The flights of one run: every mode, then the points of the curve (the
+    // program's own distance is the impostors mode itself). Modes take turns
+    // run by run, so that a change in the machine's load during a long
+    // measurement weighs on every mode alike. Pictures are compared in the
+    // first run only: they are the same in every run.
+    std::vector<flight_plan> plans;
+    for (const std::string& mode : o.modes) {
+        flight_plan p;
+        p.label = p.mode = mode;
+        plans.push_back(p);
+    }
+    for (double d : o.distances) {
+        if (curve_label(d) == "impostors") continue;
+        flight_plan p;
+        p.label = distance_label(d);
+        p.mode = "impostors";
+        p.distance = d;
+        plans.push_back(p);
+    }
     std::map<std::string, std::vector<summary>> runs;
     bool shot_taken = false;
     for (int run = 0; run < o.runs; ++run) {
-        for (const std::string& mode : o.modes) {
-            if (!o.quiet) std::fprintf(stderr, "%s flight, run %d of %d\n", mode.c_str(), run + 1, o.runs);
-            const bool shoot = mode == "impostors" && !shot_taken && !o.screenshot.empty();
+        for (flight_plan plan : plans) {
+            if (!o.quiet) std::fprintf(stderr, "%s flight, run %d of %d\n", plan.label.c_str(), run + 1, o.runs);
+            plan.screenshot = plan.label == "impostors" && !shot_taken && !o.screenshot.empty();
+            if (run == 0 && o.compare) {
+                if (plan.mode == "meshes") plan.frames_out = frames_file;
+                if (plan.mode == "impostors") plan.compare_with = frames_file;
+                if (plan.label == "impostors") plan.pictures = pictures;
+            }
             run_record r;
-            if (!run_child(o, mode, shoot, &r)) return 1;
-            shot_taken = shot_taken || shoot;
-            runs[mode].push_back(summarise(r));
+            if (!run_child(o, plan, &r)) {
+                if (!frames_file.empty()) unlink(frames_file.c_str());
+                return 1;
+            }
+            shot_taken = shot_taken || plan.screenshot;
+            runs[plan.label].push_back(summarise(r));
         }
+        if (run == 0 && !frames_file.empty()) unlink(frames_file.c_str());
     }
     std::map<std::string, summary> results;
     for (const auto& [mode, list] : runs) results[mode] = median_of(list);
@@ -647,6 +990,10 @@ int main(int argc, char** argv) {
     std::printf("forest-bench: %d frames per flight, %d run(s) per mode, each figure the median of the runs\n",
                 o.frames, o.runs);
     print_table(results, shown);
+    print_curve(results, o);
+    if (o.compare && o.frames > 2)
+        std::printf("\npictures of the worst frame and the popping pair: %s-worst-*.png, %s-popping-*.png\n",
+                    pictures.c_str(), pictures.c_str());
     if (!o.json.empty()) write_json(o.json, results, runs, o);
     return 0;
 }
