@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Flies the whole program under AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer: build-asan's forest-bench, 30 frames of the program as it
-# is, then a few frames of the other modes. Needs a display (run it through
+# is, then a few frames of the other modes and a few compared frames. Needs a display (run it through
 # scripts/with-xvfb.sh) and a sanitizer build in build-asan/ (or $1). Fails on
 # any sanitizer report.
 set -euo pipefail
@@ -26,11 +26,14 @@ for d in "$(pkg-config --variable=dridriverdir dri 2>/dev/null || true)" /usr/li
 done
 preload=$asan_runtime${driver:+ $driver}
 
-# The log opens before forest-bench moves to its data folder: start it there.
-cd "$dir/data"
-for run in "impostors 30" "meshes 5" "floor 5"; do
-    set -- $run
-    echo "forest-bench --mode $1 --frames $2"
-    LD_PRELOAD=$preload "$bench" --quiet --frames "$2" --mode "$1" >/dev/null
+# The flights log to $dir/forest-bench.log; the pictures of the compared
+# flight go to a folder of their own.
+pictures=$(mktemp -d)
+trap 'rm -rf "$pictures"' EXIT
+for run in "--mode impostors --frames 30" "--mode meshes --frames 5" "--mode floor --frames 5" \
+           "--mode impostors --frames 8 --distances 30,60 --json $pictures/compare.json"; do
+    echo "forest-bench $run"
+    # shellcheck disable=SC2086
+    LD_PRELOAD=$preload "$bench" --quiet $run >/dev/null
 done
 echo "no sanitizer report"
