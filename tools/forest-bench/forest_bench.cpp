@@ -649,7 +649,11 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     std::printf("\n%-38s", "figure");
     for (const auto& m : modes) std::printf("%12s", m.c_str());
     std::printf("\n");
+    // Rows that no flight has (the picture figures of a run without
+    // --compare, the closest approach of a short flight) are left out.
     for (const table_row& row : k_rows) {
+        if (std::none_of(modes.begin(), modes.end(), [&](const std::string& m) { return results.at(m).f.count(row.key); }))
+            continue;
         std::printf("%-38s", row.label);
         for (const auto& m : modes) {
             const auto& f = results.at(m).f;
