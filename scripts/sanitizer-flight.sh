@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Flies the whole program under AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer: build-asan's forest-bench, 30 frames of the program as it
-# is, then a few frames of the other modes and a few compared frames. Needs a display (run it through
-# scripts/with-xvfb.sh) and a sanitizer build in build-asan/ (or $1). Fails on
-# any sanitizer report.
+# is, then a few frames of the other modes and a few compared frames. Needs a
+# display (run it through scripts/with-xvfb.sh) and a sanitizer build in
+# build-asan/ (or $1). Fails on any sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-asan}

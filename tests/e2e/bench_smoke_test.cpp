@@ -24,31 +24,12 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
     const std::string report = read_file(json);
     for (const char* mode : {"\"impostors\": {", "\"meshes\": {", "\"floor\": {"})
         EXPECT_NE(std::string::npos, report.find(mode)) << mode << "\n" << report;
-    for (const char* key : {"\"frames\": 6",
-                            "\"first_frame_ms\"",
-                            "\"median_ms\"",
-                            "\"p95_ms\"",
-                            "\"worst_ms\"",
-                            "\"first_turn_worst_ms\"",
-                            "\"update_us\"",
-                            "\"update_us_placed\"",
-                            "\"caption_us_placed\"",
-                            "\"cull_us\"",
-                            "\"triangles\"",
-                            "\"visible\"",
-                            "\"near\"",
-                            "\"far\"",
-                            "\"peak_rss_mib\"",
-                            "\"peak_rss_turn_mib\"",
-                            "\"rss_window_mib\"",
-                            "\"placed_vertex_mib\"",
-                            "\"texture_gl_mib\"",
-                            "\"heap_turn_mib\"",
-                            "\"frame_cpu_ms\"",
-                            "\"flight_s\"",
-                            "\"ratios\"",
-                            "\"impostors_over_meshes_median\"",
-                            "\"impostors_over_floor_median\""})
+    for (const char* key :
+         {"\"frames\": 6", "\"first_frame_ms\"", "\"median_ms\"", "\"p95_ms\"", "\"worst_ms\"", "\"first_turn_worst_ms\"",
+          "\"update_us\"", "\"update_us_placed\"", "\"caption_us_placed\"", "\"cull_us\"", "\"triangles\"",
+          "\"visible\"", "\"near\"", "\"far\"", "\"peak_rss_mib\"", "\"peak_rss_turn_mib\"", "\"rss_window_mib\"",
+          "\"placed_vertex_mib\"", "\"texture_gl_mib\"", "\"heap_turn_mib\"", "\"frame_cpu_ms\"", "\"flight_s\"",
+          "\"ratios\"", "\"impostors_over_meshes_median\"", "\"impostors_over_floor_median\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     EXPECT_EQ(std::string::npos, report.find("nan")) << report;
 
@@ -77,26 +58,12 @@ TEST(BenchSmoke, ComparedFlightsGiveThePictureFiguresTheCurveAndThePictures) {
     ASSERT_EQ(0, status) << read_file(dir + "/err.txt");
 
     const std::string report = read_file(json);
-    for (const char* key : {"\"impostors\": {",
-                            "\"meshes\": {",
-                            "\"impostors at 30\": {",
-                            "\"diff_mean_median\"",
-                            "\"diff_mean_p95\"",
-                            "\"diff_mean_worst\"",
-                            "\"psnr_median_db\"",
-                            "\"psnr_p95_db\"",
-                            "\"psnr_worst_db\"",
-                            "\"share_over_median_pct\"",
-                            "\"popping\"",
-                            "\"popping_frame\"",
-                            "\"worst_diff_frame\"",
-                            "\"making_frame\": 0.0000",
-                            "\"per_frame\"",
-                            "\"extra_change\"",
-                            "\"switch_curve\"",
-                            "{\"distance\": 30,",
-                            "{\"distance\": 60,",
-                            "\"time_ratio\""})
+    for (const char* key :
+         {"\"impostors\": {", "\"meshes\": {", "\"impostors at 30\": {", "\"diff_mean_median\"", "\"diff_mean_p95\"",
+          "\"diff_mean_worst\"", "\"psnr_median_db\"", "\"psnr_p95_db\"", "\"psnr_worst_db\"",
+          "\"share_over_median_pct\"", "\"popping\"", "\"popping_frame\"", "\"worst_diff_frame\"",
+          "\"making_frame\": 0.0000", "\"per_frame\"", "\"extra_change\"", "\"switch_curve\"",
+          "{\"distance\": 30,", "{\"distance\": 60,", "\"time_ratio\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     for (const char* bad : {"nan", "inf"}) EXPECT_EQ(std::string::npos, report.find(bad)) << report;
 

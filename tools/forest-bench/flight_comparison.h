@@ -51,7 +51,7 @@ private:
     int m_width, m_height;
     size_t m_pixels;
     std::string m_pictures;
-    std::vector<uint8_t> m_previous, m_reference, m_reference_previous;
+    std::vector<uint8_t> m_previous, m_reference_previous;
     // The worst frame (the largest mean difference) of both flights, and the
     // frame pair of the largest extra change.
     std::vector<uint8_t> m_worst, m_worst_reference, m_pop_before, m_pop_after;

@@ -96,7 +96,9 @@ const char* const k_usage =
 
 using clock_type = std::chrono::steady_clock;
 
-double seconds_since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+double seconds_since(clock_type::time_point t) {
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
 
 double thread_cpu_seconds() {
     timespec ts;
@@ -501,13 +503,13 @@ struct summary {
 //
 // The frame in which the impostor pictures are made (the first far tree's)
 // shows what their making drew into the back buffer; it has a figure of its
-// own and stays out of the others, as does the change from it to the next
-// frame.
+// own and stays out of the others. Popping is the change at the frame that
+// the comparison chose, which leaves out the change from that frame too.
 void summarise_comparison(run_record& r, summary* s) {
     // A flight of that one frame has nothing else to measure.
     const bool more_frames = r.series["diff_mean"].size() > 1;
     const double making = more_frames && r.values.count("making_frame") ? r.values["making_frame"] : -1;
-    std::vector<double> diff, psnr, share, extra;
+    std::vector<double> diff, psnr, share;
     for (size_t i = 0; i < r.series["diff_mean"].size(); ++i) {
         if (double(i) == making) {
             s->f["making_frame_diff_mean"] = r.series["diff_mean"][i];
@@ -516,9 +518,7 @@ void summarise_comparison(run_record& r, summary* s) {
         diff.push_back(r.series["diff_mean"][i]);
         psnr.push_back(r.series["psnr_db"][i]);
         share.push_back(r.series["share_over"][i] * 100);
-        if (i > 0 && double(i) != making + 1) extra.push_back(r.series["extra_change"][i]);
     }
-    if (extra.empty()) extra.push_back(0);
     s->f["diff_mean_median"] = median(diff);
     s->f["diff_mean_p95"] = percentile(diff, 0.95);
     s->f["diff_mean_worst"] = *std::max_element(diff.begin(), diff.end());
@@ -528,7 +528,8 @@ void summarise_comparison(run_record& r, summary* s) {
     s->f["share_over_median_pct"] = median(share);
     s->f["share_over_p95_pct"] = percentile(share, 0.95);
     s->f["share_over_worst_pct"] = *std::max_element(share.begin(), share.end());
-    s->f["popping"] = *std::max_element(extra.begin(), extra.end());
+    const double popping_frame = r.values.count("popping_frame") ? r.values["popping_frame"] : -1;
+    s->f["popping"] = popping_frame >= 0 ? r.series["extra_change"][size_t(popping_frame)] : 0;
     for (const char* name : {"diff_mean", "psnr_db", "share_over", "extra_change"}) s->per_frame[name] = r.series[name];
 }
 
@@ -652,8 +653,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     // Rows that no flight has (the picture figures of a run without
     // --compare, the closest approach of a short flight) are left out.
     for (const table_row& row : k_rows) {
-        if (std::none_of(modes.begin(), modes.end(), [&](const std::string& m) { return results.at(m).f.count(row.key); }))
-            continue;
+        auto has_row = [&](const std::string& m) { return results.at(m).f.count(row.key) > 0; };
+        if (std::none_of(modes.begin(), modes.end(), has_row)) continue;
         std::printf("%-38s", row.label);
         for (const auto& m : modes) {
             const auto& f = results.at(m).f;
@@ -666,7 +667,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     }
     if (all_modes(results)) {
         std::printf("\n");
-        for (const auto& q : k_ratios) std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+        for (const auto& q : k_ratios)
+            std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
     } else if (results.count("impostors")) {
         std::printf("\n%-38s%12.3f\n", "impostors_p95_over_median",
                     ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
@@ -770,8 +772,7 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         std::fprintf(f, "%s\n    \"%s\": [", first ? "" : ",", mode.c_str());
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& v = list[i].f;
-            std::fprintf(f,
-                         "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
+            std::fprintf(f, "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
                          "\"update_us_placed\": %.2f, \"cull_us\": %.2f, \"first_frame_ms\": %.1f, "
                          "\"peak_rss_turn_mib\": %.2f, \"flight_s\": %.2f}",
                          i ? ", " : "", v.at("median_ms"), v.at("p95_ms"), v.at("first_turn_worst_ms"),
