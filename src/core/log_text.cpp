@@ -72,13 +72,67 @@ void append_unsigned(std::string* out, const std::string& spec, length_modifier 
 
 }  // namespace
 
+namespace {
+
+// Characters that change how the text around them is shown without being
+// seen themselves: the line and paragraph separators and the format
+// characters (bidirectional controls above all, which can make a name read
+// backwards, zero-width characters, the byte order mark, tags).
+const struct {
+    uint32_t first, last;
+} k_invisible[] = {
+    {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+    {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+    {0xe0020, 0xe007f},
+};
+
+bool is_shown(uint32_t c) {
+    if (c < 0xa0) return false;  // the C1 controls
+    for (const auto& r : k_invisible)
+        if (c >= r.first && c <= r.last) return false;
+    return true;
+}
+
+// The length of the well-formed UTF-8 character at s (at most n bytes) whose
+// code point is shown as itself, or 0: a stray or overlong byte sequence, a
+// surrogate, a code point past U+10FFFF or one of the characters above.
+std::size_t shown_character(const unsigned char* s, std::size_t n) {
+    std::size_t length;
+    uint32_t c;
+    if (s[0] >= 0xc2 && s[0] <= 0xdf) {
+        length = 2;
+        c = s[0] & 0x1f;
+    } else if (s[0] >= 0xe0 && s[0] <= 0xef) {
+        length = 3;
+        c = s[0] & 0x0f;
+    } else if (s[0] >= 0xf0 && s[0] <= 0xf4) {
+        length = 4;
+        c = s[0] & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((s[k] & 0xc0) != 0x80) return 0;
+        c = (c << 6) | (s[k] & 0x3f);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return 0;
+    return is_shown(c) ? length : 0;
+}
+
+}  // namespace
+
 void append_escaped(std::string* out, const char* text, std::size_t length) {
     static const char k_hex[] = "0123456789abcdef";
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length;) {
         const unsigned char c = s[i];
-        const bool c1 = c == 0xc2 && i + 1 < length && s[i + 1] >= 0x80 && s[i + 1] <= 0x9f;
-        if (c >= 0x20 && c != 0x7f && !c1) {
+        if (c == '\\') {
+            out->append("\\\\");
+        } else if (c >= 0x20 && c < 0x7f) {
             out->push_back(static_cast<char>(c));
         } else if (c == '\n') {
             out->append("\\n");
@@ -86,15 +140,16 @@ void append_escaped(std::string* out, const char* text, std::size_t length) {
             out->append("\\r");
         } else if (c == '\t') {
             out->append("\\t");
+        } else if (const std::size_t n = c >= 0x80 ? shown_character(s + i, length - i) : 0) {
+            out->append(text + i, n);
+            i += n;
+            continue;
         } else {
-            const int bytes = c1 ? 2 : 1;
-            for (int k = 0; k < bytes; ++k, ++i) {
-                out->append("\\x");
-                out->push_back(k_hex[s[i] >> 4]);
-                out->push_back(k_hex[s[i] & 15]);
-            }
-            --i;
+            out->append("\\x");
+            out->push_back(k_hex[c >> 4]);
+            out->push_back(k_hex[c & 15]);
         }
+        ++i;
     }
 }
 
@@ -194,5 +249,11 @@ std::string format_log_text(const char* format, va_list args) {
         p = q;
     }
     va_end(rest);
+    return out;
+}
+
+std::string escape_text(const std::string& text) {
+    std::string out;
+    append_escaped(&out, text.data(), text.size());
     return out;
 }

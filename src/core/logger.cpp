@@ -70,7 +70,7 @@ bool logger::start(const char* path, bool empty_it) {
 void logger::give_up(const char* reason) {
     if (!m_failed)
         std::fprintf(stderr, "%s: cannot write the log %s (%s); running without a log\n",
-                     program_invocation_short_name, m_path.c_str(), reason);
+                     escape_text(program_invocation_short_name).c_str(), escape_text(m_path).c_str(), reason);
     m_failed = true;
 }
 

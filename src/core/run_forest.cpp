@@ -1,6 +1,7 @@
 #include "core/run_forest.h"
 
 #include "core/app.h"
+#include "core/log_text.h"
 #include "core/logger.h"
 #include "core/scene.h"
 #include "platform/sdl_app.h"
@@ -16,7 +17,9 @@ static void hint_when_no_assets() {
     if (std::filesystem::exists("models/mapobjects/oak/oak3.md3", error) ||
         std::filesystem::exists("textures/grass.jpg", error))
         return;
-    const std::filesystem::path here = std::filesystem::current_path(error);
+    // The folder's name is the user's, or whoever sent it: escaped, it
+    // cannot send commands to the terminal.
+    const std::string here = escape_text(std::filesystem::current_path(error).string());
     std::fprintf(stderr,
                  "forest: neither models/mapobjects/oak/oak3.md3 nor textures/grass.jpg is in %s; start forest "
                  "in the folder of the generated assets (build/data), or use ./run.sh\n",

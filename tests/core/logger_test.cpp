@@ -74,9 +74,25 @@ TEST(Logger, FormatsLikePrintfAndEscapesOnlyWhatArgumentsBring) {
         {formatted("%c%c", 'a', '\n'), "a\\n"},
         {formatted("%s", "tab\there\rcr\x7f"), "tab\\there\\rcr\\x7f"},
         {formatted("%s", "\x01\x1f"), "\\x01\\x1f"},
-        // UTF-8 stays as it is, apart from the C1 controls (U+0080..U+009F)
-        // that some terminals obey.
-        {formatted("%s", "gr\xc3\xbcn \xc2\x9b" "2J"), "gr\xc3\xbcn \\xc2\\x9b" "2J"},
+        // Well-formed UTF-8 stays as it is, apart from the C1 controls
+        // (U+0080..U+009F) that some terminals obey.
+        {formatted("%s", "gr\xc3\xbcn \xc2\x9b" "2J \xe6\xa3\xae \xf0\x9f\x8c\xb3"),
+         "gr\xc3\xbcn \\xc2\\x9b" "2J \xe6\xa3\xae \xf0\x9f\x8c\xb3"},
+        // The backslash itself, so that no name reads like an escape.
+        {formatted("%s", "a\\n<!> b\\x1b"), "a\\\\n<!> b\\\\x1b"},
+        // Bytes that are not well-formed UTF-8: CSI and NEL of 8-bit
+        // terminals, a lead byte without its follower, an overlong slash, a
+        // surrogate, a code point past U+10FFFF.
+        {formatted("%s", "\x9b" "2J\x85"), "\\x9b" "2J\\x85"},
+        {formatted("%s", "\xc3 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80"),
+         "\\xc3 \\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+        // Characters that change how the text around them reads: the line and
+        // paragraph separators, the bidirectional overrides and isolates, a
+        // zero-width space, a byte order mark.
+        {formatted("%s", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c"), "a\\xe2\\x80\\xa8" "b\\xe2\\x80\\xa9" "c"},
+        {formatted("%s", "exe.\xe2\x80\xae" "gpj"), "exe.\\xe2\\x80\\xae" "gpj"},
+        {formatted("%s", "\xe2\x81\xa6x\xe2\x81\xa9"), "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        {formatted("%s", "\xe2\x80\x8b\xef\xbb\xbf"), "\\xe2\\x80\\x8b\\xef\\xbb\\xbf"},
         {formatted("dangling %"), "dangling %"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, c.got);

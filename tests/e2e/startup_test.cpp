@@ -1,6 +1,8 @@
 // The program as a person starts and ends it.
 #include "forest_process.h"
 
+#include "core/log_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +59,8 @@ TEST(Startup, WithNeitherAssetItNamesTheFolderToStartIn) {
         {"picture only", {"textures"}, false},
         {"model only", {"models"}, false},
         {"all", {"models", "textures"}, false},
+        // A folder whose name would clear the terminal and set its title.
+        {"named \x1b]0;pwned\x07\x1b[2J\xe2\x80\xae", {}, true},
     };
     for (const auto& c : cases) {
         const std::string dir = make_directory(std::string("hint-") + c.name);
@@ -71,7 +75,8 @@ TEST(Startup, WithNeitherAssetItNamesTheFolderToStartIn) {
         EXPECT_EQ(0, status) << c.name;
         const std::string err = forest.stderr_text();
         if (c.hint) {
-            EXPECT_NE(std::string::npos, err.find(" is in " + dir + ";")) << err;
+            EXPECT_NE(std::string::npos, err.find(" is in " + escape_text(dir) + ";")) << err;
+            EXPECT_EQ(std::string::npos, err.find('\x1b')) << "the folder's name reached the terminal raw";
             EXPECT_NE(std::string::npos, err.find("(build/data), or use ./run.sh\n")) << err;
             EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
         } else {
