@@ -1,5 +1,7 @@
 #include "core/input_file.h"
 
+#include "core/open_beneath.h"
+
 #include <cerrno>
 #include <new>
 
@@ -9,34 +11,59 @@
 
 namespace {
 
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a special file";
+// Beyond this many stored ranges, the rest of a file counts as stored: a
+// file of that many fragments is no cheap trick.
+const size_t k_most_ranges = 4096;
+
+file_status open_file(const char* name, input_file* file) {
+    file->close();
+    file->size = 0;
+    file->identity = file_identity();
+    file->kind = "";
+    beneath_status status;
+    struct stat st;
+    const int fd = open_beneath(AT_FDCWD, name, &status, &st);
+    switch (status) {
+        case beneath_status::ok:
+            break;
+        case beneath_status::outside:
+            return file_status::outside;
+        case beneath_status::not_regular:
+            file->kind = file_kind(st.st_mode);
+            return file_status::not_regular;
+        case beneath_status::failed:
+            return file_status::cannot_read;
+        default:
+            return file_status::cannot_open;
+    }
+    file->stream = fdopen(fd, "rb");
+    if (!file->stream) {
+        ::close(fd);
+        return file_status::no_memory;
+    }
+    file->size = static_cast<long long>(st.st_size);
+    file->identity.device = static_cast<unsigned long long>(st.st_dev);
+    file->identity.inode = static_cast<unsigned long long>(st.st_ino);
+    return file_status::ok;
 }
 
-// The common start of the two readers: the open file, or null with the status.
-std::FILE* open_for(const char* name, file_bytes* out, file_status* status) {
+// The common start of the two readers: the open file, or the status.
+file_status open_for(const char* name, file_bytes* out, input_file* file) {
     out->data.reset();
     out->size = 0;
     out->file_size = 0;
     out->kind = "";
-    return open_regular_file(name, status, &out->kind, &out->file_size);
+    const file_status status = open_file(name, file);
+    out->kind = file->kind;
+    out->file_size = file->size;
+    return status;
 }
 
 file_status read_into(std::FILE* f, std::size_t count, bool whole, file_bytes* out) {
     out->data.reset(new (std::nothrow) unsigned char[count > 0 ? count : 1]);
-    if (!out->data) {
-        std::fclose(f);
-        return file_status::no_memory;
-    }
+    if (!out->data) return file_status::no_memory;
     out->size = std::fread(out->data.get(), 1, count, f);
-    const bool failed = std::ferror(f) != 0 || (whole && out->size != count);
-    std::fclose(f);
-    if (failed) {
+    if (std::ferror(f) != 0 || (whole && out->size != count)) {
         out->data.reset();
         out->size = 0;
         return file_status::cannot_read;
@@ -46,61 +73,78 @@ file_status read_into(std::FILE* f, std::size_t count, bool whole, file_bytes* o
 
 }  // namespace
 
-std::FILE* open_regular_file(const char* name, file_status* status, const char** kind, long long* size) {
-    *kind = "";
-    *size = 0;
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *status = file_status::cannot_open;
-        return nullptr;
+void input_file::close() {
+    if (stream) std::fclose(stream);
+    stream = nullptr;
+}
+
+file_status open_input_file(const char* name, input_file* file) { return open_file(name, file); }
+
+file_status identify_file(const char* name, file_identity* identity, const char** kind) {
+    input_file file;
+    const file_status status = open_file(name, &file);
+    *identity = file.identity;
+    *kind = file.kind;
+    return status;
+}
+
+std::vector<std::pair<long long, long long>> stored_ranges(std::FILE* stream, long long end) {
+    std::vector<std::pair<long long, long long>> ranges;
+    const int fd = fileno(stream);
+    const off_t kept = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    long long at = 0;
+    while (kept >= 0 && at < end && ranges.size() < k_most_ranges) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) at = end;  // only a hole is left
+            break;
+        }
+        if (data >= end) {
+            at = end;
+            break;
+        }
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        const long long stop = hole < 0 || hole > end ? end : static_cast<long long>(hole);
+        ranges.emplace_back(static_cast<long long>(data), stop);
+        at = stop;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        ::close(fd);
-        *status = file_status::cannot_read;
-        return nullptr;
+    if (at < end) ranges.emplace_back(at, end);  // unknown: counted as stored
+    if (kept >= 0) ::lseek(fd, kept, SEEK_SET);
+    return ranges;
+}
+
+long long stored_bytes(const std::vector<std::pair<long long, long long>>& ranges, long long start, long long end) {
+    long long bytes = 0;
+    for (const auto& r : ranges) {
+        const long long a = r.first > start ? r.first : start;
+        const long long b = r.second < end ? r.second : end;
+        if (b > a) bytes += b - a;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *kind = kind_of(st.st_mode);
-        *status = file_status::not_regular;
-        return nullptr;
-    }
-    // Reads of a regular file never wait, but stdio need not see the flag.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        *status = file_status::no_memory;
-        return nullptr;
-    }
-    *size = static_cast<long long>(st.st_size);
-    *status = file_status::ok;
-    return f;
+    return bytes;
 }
 
 file_status read_whole_file(const char* name, std::size_t largest, file_bytes* out) {
-    file_status status;
-    std::FILE* f = open_for(name, out, &status);
-    if (!f) return status;
+    input_file file;
+    const file_status status = open_for(name, out, &file);
+    if (status != file_status::ok) return status;
     if (out->file_size < 0 || static_cast<unsigned long long>(out->file_size) > largest) {
-        std::fclose(f);
         out->largest = largest;
         return file_status::too_large;
     }
-    return read_into(f, static_cast<std::size_t>(out->file_size), true, out);
+    return read_into(file.stream, static_cast<std::size_t>(out->file_size), true, out);
 }
 
 file_status read_file_start(const char* name, std::size_t count, file_bytes* out) {
-    file_status status;
-    std::FILE* f = open_for(name, out, &status);
-    if (!f) return status;
-    return read_into(f, count, false, out);
+    input_file file;
+    const file_status status = open_for(name, out, &file);
+    if (status != file_status::ok) return status;
+    return read_into(file.stream, count, false, out);
 }
 
 std::string describe_read_failure(file_status status, const file_bytes& file) {
     switch (status) {
+        case file_status::outside:
+            return "is refused: it leads outside the data folder";
         case file_status::not_regular:
             return std::string("is ") + file.kind + ", not a regular file";
         case file_status::too_large:

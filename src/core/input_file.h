@@ -1,20 +1,60 @@
 #pragma once
-// Reading the files the program is given (pictures, the model). Only regular
-// files are opened: a FIFO or a device named as a picture could otherwise
-// block the program or stream without end, and a directory is refused with
-// a message that says what it is.
+// Reading the files of the data folder, the working directory: the pictures
+// and the model. Every name is resolved beneath the working directory and
+// only regular files are opened (see open_beneath.h): a name that leads out
+// of the folder is refused, and a FIFO, device or socket is never opened.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-enum class file_status { ok, cannot_open, not_regular, too_large, cannot_read, no_memory };
+enum class file_status { ok, cannot_open, outside, not_regular, too_large, cannot_read, no_memory };
 
-// Opens name for reading if it is a regular file, without ever waiting on a
-// FIFO or a device. Null otherwise, with *status cannot_open (errno tells
-// why) or not_regular (*kind then names what it is, e.g. "a directory").
-// *size receives the file's size in bytes.
-std::FILE* open_regular_file(const char* name, file_status* status, const char** kind, long long* size);
+// The file a name leads to: one device and inode is one file, however its
+// name is spelt and through whichever links it is reached.
+struct file_identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    bool operator==(const file_identity& o) const { return device == o.device && inode == o.inode; }
+    bool operator<(const file_identity& o) const {
+        return device != o.device ? device < o.device : inode < o.inode;
+    }
+};
+
+// A regular file of the data folder, open for reading.
+struct input_file {
+    std::FILE* stream = nullptr;
+    long long size = 0;     // bytes, as the file system reports them
+    file_identity identity;
+    const char* kind = "";  // what the name leads to, when it is not a regular file
+
+    input_file() = default;
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file() { close(); }
+    void close();
+};
+
+// Opens name for reading into *file. cannot_open (errno tells why), outside
+// (the name leads out of the data folder) or not_regular (file->kind names
+// what it is) otherwise.
+file_status open_input_file(const char* name, input_file* file);
+
+// Which file name leads to, opening it only if it is a regular file of the
+// data folder.
+file_status identify_file(const char* name, file_identity* identity, const char** kind);
+
+// The parts of the file [0, end) that hold data: a hole of a sparse file
+// reads as zeros but holds nothing. Pairs of (start, end), in order; the
+// whole range when the file system cannot tell holes apart. The stream's
+// position is kept.
+std::vector<std::pair<long long, long long>> stored_ranges(std::FILE* stream, long long end);
+
+// Bytes of [start, end) that lie in the given stored ranges.
+long long stored_bytes(const std::vector<std::pair<long long, long long>>& ranges, long long start, long long end);
 
 // A file, or its first bytes, read into memory.
 struct file_bytes {

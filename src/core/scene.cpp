@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "image/image_loader.h"
+#include "image/picture_budget.h"
 #include "math/frustum.h"
 #include "particles/particle_system.h"
 #include "platform/camera.h"
@@ -56,7 +57,11 @@ void setup_scene(app*) {
     g_camera->place(8, -1, k_eye_height, 0, -1, k_eye_height, 0, 0, 1);
     g_camera->set_speed(15.0f);
 
+    // Every picture of the data folder, the ground and the model's skins,
+    // draws from one allowance.
+    shared_picture_allowance pictures;
     load_image("textures/grass.jpg", g_grass_texture);
+    g_grass_texture->m_keep_pixels = false;  // nothing draws it, let alone reads it
     g_grass_texture->upload();
 
     g_oak_model = new model_instance();

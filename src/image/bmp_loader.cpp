@@ -7,6 +7,7 @@
 #include "image/image_util.h"
 #include "render/texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -91,6 +92,50 @@ bool check_picture(const unsigned char* data, size_t size, const char* name, uns
 // The row of the picture (counted from the bottom) that file row r holds.
 size_t picture_row(const bmp_info& info, size_t r, size_t height) { return info.height < 0 ? height - 1 - r : r; }
 
+// The bytes a picture of this depth is made of: the headers, its colour
+// table and its rows; a gap before the rows earns nothing.
+unsigned long long picture_bytes(const bmp_info& info, unsigned long long table_bytes, size_t stride, int height) {
+    return k_file_header_size + info.header_size + table_bytes + static_cast<unsigned long long>(stride) * height;
+}
+
+bool within_budget(const bmp_info& info, const char* name, size_t decoded, unsigned long long bytes, size_t stride,
+                   int height) {
+    const picture_claim claim = {name, info.width, height, decoded + upload_bytes(info.width, height, 3), bytes,
+                                 info.pixel_offset + static_cast<unsigned long long>(stride) * height};
+    return check_picture_budget(claim);
+}
+
+// Plans from the headers: the file can use its headers, colour table and
+// rows, up to the end of the last row.
+void plan_bmp(const unsigned char* head, size_t n, picture_plan* plan) {
+    plan->prefix = n;
+    bmp_info info;
+    byte_reader in(head, n);
+    if (n < k_file_header_size + k_info_header_size || head[0] != 'B' || head[1] != 'M') return;
+    in.seek(10);
+    info.pixel_offset = in.u32();
+    info.header_size = in.u32();
+    info.width = in.i32();
+    info.height = in.i32();
+    in.u16();
+    info.bpp = in.u16();
+    in.skip(16);
+    info.colours_used = in.u32();
+    if (info.bpp != 8 && info.bpp != 24) return;
+    const long long height = info.height < 0 ? -static_cast<long long>(info.height) : info.height;
+    if (info.width <= 0 || height <= 0 || info.width > k_max_image_size || height > k_max_image_size) return;
+    const size_t stride = (static_cast<size_t>(info.width) * info.bpp / 8 + 3) & ~static_cast<size_t>(3);
+    const unsigned long long rows = static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(height);
+    const unsigned long long table = info.bpp == 8 ? 4ULL * (info.colours_used == 0 ? 256 : info.colours_used) : 0;
+    const unsigned long long headers = k_file_header_size + static_cast<unsigned long long>(info.header_size);
+    plan->prefix = std::max(static_cast<unsigned long long>(info.pixel_offset) + rows, headers + table);
+    const unsigned long long decoded =
+        info.bpp == 24 ? rows : static_cast<unsigned long long>(info.width) * static_cast<unsigned long long>(height) * 3;
+    plan->has_claim = true;
+    plan->claim = {nullptr, info.width, static_cast<int>(height),
+                   decoded + upload_bytes(info.width, static_cast<int>(height), 3), plan->prefix, plan->prefix};
+}
+
 }  // namespace
 
 bool decode_24bit_bmp(const unsigned char* data, size_t size, const char* name, texture* t) {
@@ -98,6 +143,8 @@ bool decode_24bit_bmp(const unsigned char* data, size_t size, const char* name, 
     size_t stride = 0;
     int height = 0;
     if (!check_picture(data, size, name, 24, &info, &stride, &height)) return drop_picture(t);
+    if (!within_budget(info, name, stride * height, picture_bytes(info, 0, stride, height), stride, height))
+        return drop_picture(t);
     // The rows keep the file's length, 3 x width rounded up to 4 bytes.
     const bool got = t->allocate_bytes(static_cast<int>(stride * height)) != nullptr;
     t->m_width = info.width;
@@ -131,6 +178,9 @@ bool decode_8bit_bmp(const unsigned char* data, size_t size, const char* name, t
         return drop_picture(t);
     }
     const size_t entries = declared < 256 ? static_cast<size_t>(declared) : 256;
+    if (!within_budget(info, name, static_cast<size_t>(info.width) * height * 3,
+                       picture_bytes(info, 4 * entries, stride, height), stride, height))
+        return drop_picture(t);
     rgb_palette palette;
     for (size_t i = 0; i < entries; ++i) {
         const unsigned char* bgr = data + table + 4 * i;
@@ -171,7 +221,9 @@ bool load_bmp(const char* name, texture* t) {
 }
 
 static bool load_with(const char* name, texture* t, const char* loader, image_decoder decode) {
-    return load_file_with(name, t, loader, "Unable to open %s", decode);
+    const picture_reader reader = {loader, "Unable to open %s", k_file_header_size + k_info_header_size, plan_bmp,
+                                   decode};
+    return load_file_with(name, t, reader);
 }
 
 bool load24bitBMP(const char* name, texture* t) { return load_with(name, t, "load24bitBMP", decode_24bit_bmp); }

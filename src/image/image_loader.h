@@ -25,20 +25,3 @@ bool load8bitBMP(const char* name, texture* t);
 bool load_pcx(const char* name, texture* t);
 
 bool load_jpg(const char* name, texture* t);
-
-// While one lives, the pictures loaded share one fixed allowance (the skins
-// of a model): together they may take what one picture may take alone, the
-// allowance plus a multiple of the size of each file. Scopes nest; without
-// one, every picture has the whole allowance to itself.
-class shared_picture_allowance {
-public:
-    shared_picture_allowance();
-    ~shared_picture_allowance();
-    shared_picture_allowance(const shared_picture_allowance&) = delete;
-    shared_picture_allowance& operator=(const shared_picture_allowance&) = delete;
-
-    unsigned long long m_left;  // bytes of the allowance not yet taken
-
-private:
-    shared_picture_allowance* m_outer;
-};

@@ -4,7 +4,9 @@
 #include "image/image_loader.h"
 #include "render/texture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <new>
 
@@ -119,8 +121,10 @@ void rgb_palette::expand(const unsigned char* index, size_t n, unsigned char* ou
     std::memcpy(out, entry[index[n - 1]], 3);
 }
 
-void log_read_failure(file_status status, const file_bytes& file, const char* name) {
-    if (status == file_status::no_memory)
+void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error) {
+    if (status == file_status::cannot_open)
+        g_log.error(open_error, name);
+    else if (status == file_status::no_memory)
         g_log.error("Unable to allocate memory to read %s", name);
     else if (status == file_status::cannot_read)
         g_log.error("Unable to read %s", name);
@@ -133,46 +137,81 @@ bool drop_picture(texture* t) {
     return false;
 }
 
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t start) {
-    const file_status status =
-        start > 0 ? read_file_start(name, start, file) : read_whole_file(name, k_max_picture_file_size, file);
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t count) {
+    const file_status status = read_file_start(name, count, file);
     if (status == file_status::ok) return true;
-    if (status == file_status::cannot_open)
-        g_log.error(open_error, name);
-    else
-        log_read_failure(status, *file, name);
+    log_open_failure(status, *file, name, open_error);
     return false;
 }
 
-// The allowance that the pictures loaded now share, if any.
-static shared_picture_allowance* g_shared_allowance = nullptr;
+namespace {
 
-shared_picture_allowance::shared_picture_allowance() : m_left(k_picture_allowance), m_outer(g_shared_allowance) {
-    g_shared_allowance = this;
+const size_t k_read_without_asking = 1 << 20;
+
+// Reads count bytes at offset into out; false on a short read.
+bool read_at(std::FILE* f, unsigned long long offset, unsigned char* out, size_t count) {
+    if (count == 0) return true;
+    if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, count, f) == count;
 }
 
-shared_picture_allowance::~shared_picture_allowance() { g_shared_allowance = m_outer; }
+}  // namespace
 
-bool check_picture_budget(const char* name, long long file_size, int width, int height, unsigned long long bytes) {
-    const unsigned long long file_share =
-        k_picture_bytes_per_file_byte * static_cast<unsigned long long>(file_size > 0 ? file_size : 0);
-    const unsigned long long allowance = g_shared_allowance ? g_shared_allowance->m_left : k_picture_allowance;
-    if (bytes > allowance + file_share) {
-        const double mib = 1024.0 * 1024.0;
-        g_log.error("%s claims %d x %d pixels, which take %.1f MiB to decode; a file of %lld bytes may take at most "
-                    "%.1f MiB",
-                    name, width, height, bytes / mib, file_size, (allowance + file_share) / mib);
-        return false;
+bool load_file_with(const char* name, texture* t, const picture_reader& reader) {
+    g_log.info("loading %s in %s()", name, reader.loader);
+    auto fail = [&]() { return reader.ready ? false : drop_picture(t); };
+    if (reader.ready && !reader.ready(t, name)) return false;
+
+    input_file file;
+    file_bytes facts;
+    const file_status status = open_input_file(name, &file);
+    facts.kind = file.kind;
+    facts.file_size = file.size;
+    facts.largest = k_max_picture_file_size;
+    if (status != file_status::ok) {
+        log_open_failure(status, facts, name, reader.open_error);
+        return fail();
     }
-    if (g_shared_allowance && bytes > file_share) g_shared_allowance->m_left -= bytes - file_share;
-    return true;
-}
+    if (file.size < 0 || static_cast<unsigned long long>(file.size) > k_max_picture_file_size) {
+        log_open_failure(file_status::too_large, facts, name, reader.open_error);
+        return fail();
+    }
+    const picture_file_scope scope(file);
+    const size_t size = static_cast<size_t>(file.size);
 
-bool load_file_with(const char* name, texture* t, const char* loader, const char* open_error, image_decoder decode) {
-    g_log.info("loading %s in %s()", name, loader);
-    file_bytes file;
-    if (!read_loader_file(name, open_error, &file)) return drop_picture(t);
-    if (!decode(file.data.get(), file.size, name, t)) return false;
+    // The header, and from it how much of the file the picture can use.
+    unsigned char head[256];
+    const size_t head_bytes = std::min(std::min(reader.head_bytes, sizeof head), size);
+    if (!read_at(file.stream, 0, head, head_bytes)) {
+        g_log.error("Unable to read %s", name);
+        return fail();
+    }
+    picture_plan plan;
+    reader.plan(head, head_bytes, &plan);
+    const size_t prefix = static_cast<size_t>(std::min<unsigned long long>(plan.prefix, size));
+    const size_t tail = static_cast<size_t>(std::min<unsigned long long>(plan.tail, size - prefix));
+    if (plan.has_claim && prefix + tail > k_read_without_asking) {
+        // Refused before a large read when even all it could hold, counted as
+        // picture data, would not pay for the picture. (A small file is read:
+        // its decoder tells more precisely what is wrong with it.)
+        picture_claim most = plan.claim;
+        most.name = name;
+        most.picture_bytes = std::min<unsigned long long>(most.picture_bytes, prefix + tail);
+        most.picture_end = prefix;
+        if (!check_picture_budget(most, false)) return fail();
+    }
+
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[prefix + tail > 0 ? prefix + tail : 1]);
+    if (!data) {
+        g_log.error("Unable to allocate memory to read %s", name);
+        return fail();
+    }
+    if (!read_at(file.stream, 0, data.get(), prefix) || !read_at(file.stream, size - tail, data.get() + prefix, tail)) {
+        g_log.error("Unable to read %s", name);
+        return fail();
+    }
+    file.close();
+    if (!reader.decode(data.get(), prefix + tail, name, t)) return false;
     g_log.info("loaded %s correctly.", name);
     return true;
 }

@@ -5,32 +5,12 @@
 #include <memory>
 
 #include "core/input_file.h"
+#include "image/picture_budget.h"
 
 class texture;
 
 // Largest width or height accepted: what OpenGL implementations take.
 constexpr int k_max_image_size = 16384;
-
-// What loading one picture may take: a fixed allowance plus a multiple of
-// the size of its file. A header that claims more is refused before anything
-// large is allocated or decoded, so a small file can neither make the program
-// hold a huge picture nor keep it busy decoding one. A flat 4096 x 4096
-// picture (48 MiB) fits the allowance whatever its file; beyond it a picture
-// needs a file of at least 1/64 of what it takes to decode. Among the
-// third-party test pictures and our own, the most any file decodes to is 44
-// times its size (a JPEG of large flat areas); run-length TGA and PCX files
-// can reach 100 times at most, but only for pictures of a single colour.
-constexpr unsigned long long k_picture_allowance = 64ULL << 20;
-constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
-// No picture we can take needs a bigger file: 16384 x 16384 x 4 bytes plus
-// room for headers, palettes and metadata.
-constexpr std::size_t k_max_picture_file_size = (std::size_t{1} << 30) + (std::size_t{64} << 20);
-
-// Logs "<name> claims ..." and returns false when decoding needs more than
-// the budget of a picture whose file has file_size bytes (see
-// shared_picture_allowance). On success the bytes beyond the file's share
-// are taken from the allowance in use.
-bool check_picture_budget(const char* name, long long file_size, int width, int height, unsigned long long bytes);
 
 // Logs "<name> has an invalid size" or "<name> is too large" and returns
 // false unless 1 <= width, height <= k_max_image_size.
@@ -62,22 +42,49 @@ struct rgb_palette {
     void expand(const unsigned char* index, size_t n, unsigned char* out) const;
 };
 
-// Logs the error line for a file that could be opened by name but not read
-// into memory (any status but ok and cannot_open).
-void log_read_failure(file_status status, const file_bytes& file, const char* name);
-
 // Releases t's pixels, as every failed load leaves it, and returns false.
 bool drop_picture(texture* t);
 
-// Reads the whole file for a loader, or with start > 0 only its first start
-// bytes. On failure logs one error line (open_error, with %s for the name,
-// when the file cannot be opened) and returns false.
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t start = 0);
+// Reads the first count bytes of a file for a loader that looks at its
+// header first. On failure logs one error line (open_error, with %s for the
+// name, when the file cannot be opened) and returns false.
+bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t count);
 
 // A decoder of a whole file in memory into t; false after one error line.
 using image_decoder = bool (*)(const unsigned char* data, size_t size, const char* name, texture* t);
 
-// The course of a file loader: "loading <name> in <loader>()", the whole
-// file, the decoder, then "loaded <name> correctly.". False after one error
-// line, with t holding no pixels.
-bool load_file_with(const char* name, texture* t, const char* loader, const char* open_error, image_decoder decode);
+// How much of a file a picture can use, as its header tells.
+struct picture_plan {
+    unsigned long long prefix = 0;  // bytes from the start that decoding can use
+    unsigned long long tail = 0;    // bytes at the end that it uses (the PCX palette)
+    bool has_claim = false;         // the header gave a size: claim holds it
+    picture_claim claim = {};       // with the most picture bytes the prefix could hold
+};
+
+// Fills plan from the first n bytes of a file (n may be short of what the
+// header needs); never logs: a header that makes no sense gets a plan of
+// those bytes, and its decoder says what is wrong.
+using picture_planner = void (*)(const unsigned char* head, size_t n, picture_plan* plan);
+
+// One file loader: its name in the log, its message for a file that cannot
+// be opened, the header it plans from and its decoder. A loader that adds to
+// a picture already held (the alpha loader) checks with ready first and keeps
+// the picture when it fails.
+struct picture_reader {
+    const char* loader;
+    const char* open_error;
+    size_t head_bytes;
+    picture_planner plan;
+    image_decoder decode;
+    bool (*ready)(const texture* t, const char* name) = nullptr;
+};
+
+// The course of a file loader: "loading <name> in <loader>()", the header,
+// a check that what it claims can be within its budget, the bytes of the
+// file the format can use (never more), the decoder, then "loaded <name>
+// correctly.". False after one error line, with t holding no pixels.
+bool load_file_with(const char* name, texture* t, const picture_reader& reader);
+
+// Logs the error line for a file that cannot be read for the given reason
+// (open_error, with %s for the name, when it cannot be opened).
+void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error);

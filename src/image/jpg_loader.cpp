@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -69,6 +70,121 @@ unsigned long long decoding_bytes(const jpeg_decompress_struct& info) {
     return bytes;
 }
 
+// Counts the bytes a JPEG's picture is made of, walking its markers from
+// the start: the frame header, tables and scans with their coded data, up to
+// the end-of-image marker. The payload of application and comment segments,
+// which decoding skips but for a few bytes, and whatever follows the end of
+// the image count nothing. Fed the file's bytes in order, in pieces of any
+// size; once enough bytes are counted to give any picture its whole
+// ceiling, the rest no longer matters and the walk stops.
+class jpeg_extent {
+public:
+    // Takes the next bytes of the file; returns false once the walk is over.
+    bool feed(const unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n && m_state != finished; ++i) step(p[i]);
+        return m_state != finished;
+    }
+    unsigned long long picture_bytes() const { return m_counted; }
+    // Where in the file the walk ended: after the end-of-image marker, or
+    // after the last byte fed.
+    unsigned long long end() const { return m_offset; }
+
+private:
+    enum state { start, start_marker, marker, marker_code, length_high, length_low, segment, coded, coded_marker, finished };
+
+    static bool is_metadata(unsigned code) { return (code >= 0xe0 && code <= 0xef) || code == 0xfe; }
+
+    void step(unsigned char b) {
+        ++m_offset;
+        switch (m_state) {
+            case start:
+                m_state = b == 0xff ? start_marker : finished;
+                break;
+            case start_marker:
+                m_state = b == 0xd8 ? marker : finished;
+                m_counted = 2;
+                break;
+            case marker:  // bytes other than 0xFF between segments are skipped by the decoder
+                if (b == 0xff) m_state = marker_code;
+                break;
+            case marker_code:
+            case coded_marker:
+                on_marker(b);
+                break;
+            case length_high:
+                m_length = static_cast<unsigned>(b) << 8;
+                m_state = length_low;
+                count(2);
+                break;
+            case length_low: {
+                m_length |= b;
+                m_left = m_length > 2 ? m_length - 2 : 0;
+                // Of an application or comment segment, a marker's identifier
+                // (JFIF, Adobe) is read; the rest is skipped.
+                m_counted_left = is_metadata(m_code) ? std::min(m_left, 14u) : m_left;
+                m_state = segment;
+                if (m_left == 0) end_segment();
+                break;
+            }
+            case segment:
+                if (m_counted_left > 0) {
+                    --m_counted_left;
+                    count(1);
+                }
+                if (--m_left == 0) end_segment();
+                break;
+            case coded:
+                count(1);
+                if (b == 0xff) m_state = coded_marker;
+                break;
+            case finished:
+                break;
+        }
+    }
+
+    void on_marker(unsigned char b) {
+        const bool in_scan = m_state == coded_marker;
+        if (b == 0xff) {  // a fill byte
+            if (in_scan) count(1);
+            return;
+        }
+        if (in_scan && (b == 0x00 || (b >= 0xd0 && b <= 0xd7))) {  // a stuffed byte or a restart marker
+            count(1);
+            m_state = coded;
+            return;
+        }
+        count(in_scan ? 1 : 2);
+        if (b == 0xd9) {
+            m_state = finished;
+        } else if (b == 0x01 || (b >= 0xd0 && b <= 0xd8)) {
+            m_state = marker;
+        } else if (b == 0x00) {
+            m_state = marker;
+        } else {
+            m_code = b;
+            m_state = length_high;
+        }
+    }
+
+    void end_segment() { m_state = m_code == 0xda ? coded : marker; }
+
+    void count(unsigned n) {
+        m_counted += n;
+        if (m_counted >= k_enough) m_state = finished;
+    }
+
+    // Bytes that earn any picture the whole ceiling.
+    static constexpr unsigned long long k_enough = k_picture_ceiling / k_picture_bytes_per_file_byte;
+
+    state m_state = start;
+    unsigned m_code = 0;
+    unsigned m_length = 0;
+    unsigned m_left = 0;
+    unsigned m_counted_left = 0;
+    unsigned long long m_counted = 0;
+    unsigned long long m_offset = 0;
+};
+
 [[noreturn]] void fatal_error(j_common_ptr info) {
     jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
     char message[JMSG_LENGTH_MAX];
@@ -97,8 +213,8 @@ void emit_message(j_common_ptr info, int level) {
 // Decodes from the file when there is one, else from the memory buffer.
 // Returns with the decompressor destroyed and the row pointers released on
 // every path; on failure m_data is null.
-bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, long long file_size,
-                 const char* name, texture* t) {
+bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size,
+                 const jpeg_extent& extent, const char* name, texture* t) {
     std::memset(&job, 0, sizeof job);
     job.info.err = jpeg_std_error(&job.trap.manager);
     job.trap.manager.error_exit = fatal_error;
@@ -130,8 +246,10 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
         // Refused before the library allocates its buffers or decodes a
         // single block: what the header claims must fit what the file may take.
         const unsigned long long bytes = decoding_bytes(job.info);
-        ok = check_picture_budget(name, file_size, static_cast<int>(job.info.image_width),
-                                  static_cast<int>(job.info.image_height), bytes);
+        const int width = static_cast<int>(job.info.image_width), height = static_cast<int>(job.info.image_height);
+        const picture_claim claim = {name, width, height, bytes + upload_bytes(width, height, 3),
+                                     extent.picture_bytes(), extent.end()};
+        ok = check_picture_budget(claim);
         // The library's own limit for its whole-picture buffers, should the
         // estimate above ever fall short.
         job.info.mem->max_memory_to_use = static_cast<long>(bytes + (16 << 20));
@@ -185,10 +303,10 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
     return ok;
 }
 
-bool decode(std::FILE* file, const unsigned char* data, size_t size, long long file_size, const char* name,
+bool decode(std::FILE* file, const unsigned char* data, size_t size, const jpeg_extent& extent, const char* name,
             texture* t) {
     jpeg_job job;
-    const bool ok = run_decoder(job, file, data, size, file_size, name, t);
+    const bool ok = run_decoder(job, file, data, size, extent, name, t);
     if (ok) flip_vertical(t);  // the library gives the top row first
     return ok;
 }
@@ -196,28 +314,37 @@ bool decode(std::FILE* file, const unsigned char* data, size_t size, long long f
 }  // namespace
 
 bool decode_jpg(const unsigned char* data, size_t size, const char* name, texture* t) {
-    return decode(nullptr, data, size, static_cast<long long>(size), name, t);
+    jpeg_extent extent;
+    extent.feed(data, size);
+    return decode(nullptr, data, size, extent, name, t);
 }
 
 bool load_jpg(const char* name, texture* t) {
     g_log.info("loading %s in load_jpg()", name);
-    file_status status;
-    const char* kind;
-    long long file_size;
-    std::FILE* file = open_regular_file(name, &status, &kind, &file_size);
-    if (!file) {
-        if (status == file_status::cannot_open)
-            g_log.error("%s does not exist.", name);
-        else if (status == file_status::not_regular)
-            g_log.error("%s is %s, not a regular file", name, kind);
-        else
-            g_log.error("Unable to read %s", name);
-        t->set_data(nullptr);
-        return false;
+    input_file file;
+    file_bytes facts;
+    const file_status status = open_input_file(name, &file);
+    facts.kind = file.kind;
+    facts.file_size = file.size;
+    facts.largest = k_max_picture_file_size;
+    const bool too_large = status == file_status::ok && static_cast<unsigned long long>(file.size) > k_max_picture_file_size;
+    if (status != file_status::ok || too_large) {
+        log_open_failure(too_large ? file_status::too_large : status, facts, name, "%s does not exist.");
+        return drop_picture(t);
     }
-    const bool ok = decode(file, nullptr, 0, file_size, name, t);
-    std::fclose(file);
-    if (!ok) return false;
+    const picture_file_scope scope(file);
+    // The walk reads the file once, up to the end of the picture; the
+    // decoder reads it again from the start.
+    jpeg_extent extent;
+    unsigned char chunk[64 * 1024];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.stream)) > 0 && extent.feed(chunk, n)) {
+    }
+    if (std::ferror(file.stream) || std::fseek(file.stream, 0, SEEK_SET) != 0) {
+        g_log.error("Unable to read %s", name);
+        return drop_picture(t);
+    }
+    if (!decode(file.stream, nullptr, 0, extent, name, t)) return false;
     g_log.info("%s loaded successfully", name);
     return true;
 }

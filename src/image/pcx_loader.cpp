@@ -18,6 +18,44 @@ const size_t k_palette_tail = 769;  // marker byte + 256 x R, G, B
 const unsigned char k_palette_marker = 12;
 const size_t k_longest_run = 63;
 
+// The bytes of the run-length stream that make its first n indices (all of
+// it, when the stream ends first): an index below 192 takes one byte, a run
+// two.
+size_t rle_extent(const unsigned char* in, const unsigned char* const end, size_t n) {
+    const unsigned char* const start = in;
+    size_t produced = 0;
+    while (produced < n && in < end) {
+        const unsigned char c = *in++;
+        if (c <= 191) {
+            ++produced;
+        } else {
+            produced += c & 63;
+            if (in < end) ++in;
+        }
+    }
+    return static_cast<size_t>(in - start);
+}
+
+// Plans from the 128-byte header: the rows take at most two bytes an index,
+// and the palette is the last 769 bytes of the file.
+void plan_pcx(const unsigned char* head, size_t n, picture_plan* plan) {
+    plan->prefix = n;
+    plan->tail = k_palette_tail;
+    if (n < k_header_size || head[0] != 10 || head[1] != 5) return;
+    byte_reader in(head, n);
+    in.seek(4);
+    const int xmin = in.u16(), ymin = in.u16(), xmax = in.u16(), ymax = in.u16();
+    in.seek(66);
+    const unsigned long long bytes_per_line = in.u16();
+    const int width = xmax - xmin + 1, height = ymax - ymin + 1;
+    if (width <= 0 || height <= 0) return;
+    plan->prefix = k_header_size + 2 * bytes_per_line * static_cast<unsigned long long>(height);
+    plan->has_claim = true;
+    plan->claim = {nullptr, width, height,
+                   static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 3 +
+                       bytes_per_line + upload_bytes(width, height, 3),
+                   plan->prefix + k_palette_tail, plan->prefix};
+}
 
 }  // namespace
 
@@ -64,14 +102,18 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
         g_log.error("%s is too short for its %d x %d pixels", name, width, height);
         return drop_picture(t);
     }
-    if (!check_picture_budget(name, static_cast<long long>(size), width, height,
-                              static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 3 +
-                                  bytes_per_line))
-        return drop_picture(t);
     if (size < k_header_size + k_palette_tail) {
         g_log.error("%s is too short to hold a 256-colour palette", name);
         return drop_picture(t);
     }
+    // The picture is made of its header and the runs up to its last index
+    // (its palette aside); padding between them and the palette earns nothing.
+    const size_t runs = rle_extent(data + k_header_size, data + size - k_palette_tail, indices);
+    const picture_claim claim = {name, width, height,
+                                 static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 3 +
+                                     bytes_per_line + upload_bytes(width, height, 3),
+                                 k_header_size + runs, k_header_size + runs};
+    if (!check_picture_budget(claim)) return drop_picture(t);
     const unsigned marker = data[size - k_palette_tail];
     if (marker != k_palette_marker) {
         g_log.error("%s is not a legal .PCX file - the palette m_data has an illegal header, %d", name,
@@ -122,5 +164,6 @@ bool decode_pcx(const unsigned char* data, size_t size, const char* name, textur
 bool load_pcx(const char* name, texture* t) {
     t->m_bpp = 24;
     t->m_format = 0;
-    return load_file_with(name, t, "load_pcx", "Unable to open %s", decode_pcx);
+    const picture_reader reader = {"load_pcx", "Unable to open %s", k_header_size, plan_pcx, decode_pcx};
+    return load_file_with(name, t, reader);
 }

@@ -180,6 +180,63 @@ bool can_take_alpha(const texture* t, const char* name) {
     return true;
 }
 
+// The bytes of a run-length stream of B-byte pixels that make its first n
+// pixels (all of them, when the stream ends first).
+template <size_t B>
+size_t rle_extent(const unsigned char* in, const unsigned char* const end, size_t n) {
+    const unsigned char* const start = in;
+    size_t p = 0;
+    while (p < n && in < end) {
+        const unsigned header = *in++;
+        const size_t count = header < 128 ? header + 1 : header - 127;
+        const size_t bytes = header < 128 ? count * B : B;
+        in += bytes < static_cast<size_t>(end - in) ? bytes : static_cast<size_t>(end - in);
+        p += count;
+    }
+    return static_cast<size_t>(in - start);
+}
+
+// What decoding and uploading a picture of h's size takes, to the budget.
+bool within_budget(const tga_header& h, const char* name, size_t decoded, size_t pixel_bytes, size_t picture_bytes) {
+    const picture_claim claim = {name, h.width, h.height,
+                                 decoded + upload_bytes(h.width, h.height, static_cast<int>(pixel_bytes)),
+                                 picture_bytes, picture_bytes};
+    return check_picture_budget(claim);
+}
+
+// Plans from the 18-byte header: a true-colour file uses 18 bytes plus its
+// pixels, stored (type 2) or in packets of at least one byte per pixel more
+// (type 10); a colour-mapped file its map and one index per pixel.
+void plan_tga(const unsigned char* head, size_t n, picture_plan* plan) {
+    plan->prefix = n;
+    if (n < k_header_size) return;
+    byte_reader in(head, n);
+    in.seek(2);
+    const unsigned type = in.u8();
+    in.seek(12);
+    const int width = in.u16(), height = in.u16(), depth = in.u8();
+    const unsigned long long pixels = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
+    unsigned long long b, decoded, data;
+    if ((type == 2 || type == 10) && (depth == 24 || depth == 32)) {
+        b = static_cast<unsigned long long>(depth / 8);
+        decoded = pixels * b;
+        // A packet per pixel at most; the last may run past the picture,
+        // which its decoder reports as such.
+        data = type == 2 ? pixels * b : pixels * (1 + b) + 128 * b;
+    } else if (type == 1 && depth == 8) {
+        b = 3;
+        decoded = pixels * 3;
+        data = k_palette_bytes + pixels;
+    } else {
+        return;
+    }
+    plan->prefix = k_header_size + data;
+    if (width <= 0 || height <= 0) return;
+    plan->has_claim = true;
+    plan->claim = {nullptr, width, height, decoded + upload_bytes(width, height, static_cast<int>(b)), plan->prefix,
+                   plan->prefix};
+}
+
 }  // namespace
 
 bool decode_uncompressed_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
@@ -191,6 +248,8 @@ bool decode_uncompressed_tga(const unsigned char* data, size_t size, const char*
         g_log.error("Could not read %s image m_data", name);
         return drop_picture(t);
     }
+    if (!within_budget(h, name, pixels * pixel_bytes, pixel_bytes, k_header_size + pixels * pixel_bytes))
+        return drop_picture(t);
     if (!t->allocate(h.width, h.height, h.depth)) {
         g_log.error("Unable to allocate memory for %s image", name);
         return drop_picture(t);
@@ -214,7 +273,11 @@ bool decode_compressed_tga(const unsigned char* data, size_t size, const char* n
         g_log.error("Unable to read %s image m_data", name);
         return drop_picture(t);
     }
-    if (!check_picture_budget(name, static_cast<long long>(size), h.width, h.height, n * b)) return drop_picture(t);
+    // The picture is made of the packets up to its last pixel; bytes after
+    // them earn nothing.
+    const size_t packets = b == 4 ? rle_extent<4>(data + k_header_size, data + size, n)
+                                  : rle_extent<3>(data + k_header_size, data + size, n);
+    if (!within_budget(h, name, n * b, b, k_header_size + packets)) return drop_picture(t);
     if (!t->allocate(h.width, h.height, h.depth)) {
         g_log.error("Unable to allocate memory for %s image", name);
         return drop_picture(t);
@@ -245,6 +308,8 @@ bool decode_8bit_tga(const unsigned char* data, size_t size, const char* name, t
     tga_header h;
     if (!read_palette_header(data, size, name, &h, t)) return drop_picture(t);
     t->m_format = 0;
+    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    if (!within_budget(h, name, pixels * 3, 3, k_header_size + k_palette_bytes + pixels)) return drop_picture(t);
     if (!t->allocate(h.width, h.height, 24)) {
         g_log.error("Unable to allocate memory for %s", name);
         return drop_picture(t);
@@ -327,10 +392,11 @@ bool load_tga(const char* name, texture* t) {
     return drop_picture(t);
 }
 
-// The three loaders and the alpha loader read the whole file and hand it to
-// the matching decoder.
+// The three loaders and the alpha loader read what the header says the file
+// can hold and hand it to the matching decoder.
 static bool load_with(const char* name, texture* t, const char* loader, image_decoder decode) {
-    return load_file_with(name, t, loader, "%s does not exist.", decode);
+    const picture_reader reader = {loader, "%s does not exist.", k_header_size, plan_tga, decode};
+    return load_file_with(name, t, reader);
 }
 
 bool loadUncompressedTGA(const char* name, texture* t) {
@@ -346,11 +412,7 @@ bool load_uncompressed_8bit_tga(const char* name, texture* t) {
 }
 
 bool load_alpha_tga(const char* name, texture* t) {
-    g_log.info("loading %s in load_alpha_tga()", name);
-    if (!can_take_alpha(t, name)) return false;
-    file_bytes file;
-    if (!read_loader_file(name, "%s does not exist.", &file)) return false;
-    if (!decode_alpha_tga(file.data.get(), file.size, name, t)) return false;
-    g_log.info("loaded %s correctly.", name);
-    return true;
+    picture_reader reader = {"load_alpha_tga", "%s does not exist.", k_header_size, plan_tga, decode_alpha_tga};
+    reader.ready = [](const texture* p, const char* n) { return can_take_alpha(p, n); };
+    return load_file_with(name, t, reader);
 }

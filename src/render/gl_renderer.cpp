@@ -93,13 +93,14 @@ void gl_renderer::copy_to_texture(texture* t) {
     if (!t) return;
     glEnable(GL_TEXTURE_2D);
     const bool created = t->m_id == 0;
+    const bool had_pixels = t->m_data != nullptr;
     if (created) t->upload();
     glBindTexture(GL_TEXTURE_2D, t->m_id);
     g_log.info("impostor rendered to texture: %d", t->m_id);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, t->m_format == 0 ? GL_RGB : GL_RGBA, 0, 0, t->m_width, t->m_height, 0);
     // Without pixels, upload made a name but set no filters, and the default
     // mipmapped minification would leave the copied picture incomplete.
-    if (created && !t->m_data) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (created && !had_pixels) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
 void gl_renderer::set_camera(const camera* c) {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <new>
 
-image::image() : m_width(0), m_height(0), m_bpp(0), m_format(0), m_data(nullptr), m_row_alignment(1) { m_name[0] = '\0'; }
+image::image() : m_width(0), m_height(0), m_bpp(0), m_format(0), m_data(nullptr), m_row_alignment(1), m_keep_pixels(true) {
+    m_name[0] = '\0';
+}
 
 image::~image() {
     delete[] m_data;
@@ -116,4 +118,5 @@ void texture::upload() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     g_log.info("texture (width %d, height %d) binded to %d", m_width, m_height, m_id);
+    if (!m_keep_pixels) set_data(nullptr);
 }

@@ -31,6 +31,9 @@ public:
     // packed rows of every loader, 4 for the 24-bit BMP loader's padded rows.
     // allocate and allocate_bytes reset it to 1.
     int m_row_alignment;
+    // Whether m_data stays after an upload (it does unless its owner says
+    // nothing reads it again, when the driver's copy is all that is kept).
+    bool m_keep_pixels;
 };
 
 // An image plus its OpenGL texture name, created on first upload.
@@ -39,7 +42,8 @@ public:
     texture();
 
     // Generates a new texture name and, when there are pixels, builds the
-    // mipmaps from them and logs the upload.
+    // mipmaps from them and logs the upload; then releases the pixels unless
+    // m_keep_pixels is set.
     void upload() override;
 
     unsigned int m_id;

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "image/byte_reader.h"
 #include "image/image_loader.h"
+#include "image/picture_budget.h"
 #include "render/texture.h"
 #include "vegetation/model_instance.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -266,37 +268,64 @@ bool inside_data_folder(const std::string& name) {
     return true;
 }
 
-// The skins of one model: one texture per name, however many surfaces name it.
+// The skins of one model: one texture per file, however many surfaces name
+// it and however its name is spelt ("s.jpg", "./s.jpg", "textures//s.jpg",
+// a link to it).
 class skin_set {
 public:
     explicit skin_set(const char* path) : m_path(path) {}
 
     // The texture for the skin a surface names (shader empty: the surface
     // name beside the model), loaded on first use. A name that leads out of
-    // the data folder is refused with one error line and gets an empty
-    // texture, as a skin that fails to load does.
+    // the data folder, by its text or through a link, is refused with one
+    // error line and gets an empty texture, as a skin that fails to load does.
     texture* get(const md3_mesh& mesh, int surface, const std::string& shader) {
         const std::string& named = shader.empty() ? std::string(mesh.m_name) : shader;
         const std::string key = shader.empty() ? m_path + "/" + mesh.m_name + ".tga" : shader;
-        auto found = m_textures.find(key);
-        if (found != m_textures.end()) return found->second;
+        auto by_name = m_by_name.find(key);
+        if (by_name != m_by_name.end()) return by_name->second;
+
+        // The names load_image tries in turn.
+        std::vector<std::string> names{key};
+        if (!shader.empty()) {
+            names.push_back(shader + ".tga");
+            names.push_back(shader + ".jpg");
+        }
+        // The first of them that is a file of the folder is the one the load
+        // reads first: when it is a file already loaded, its texture serves.
+        bool outside = !inside_data_folder(named);
+        bool found = false;
+        file_identity file;
+        for (size_t i = 0; i < names.size() && !outside && !found; ++i) {
+            const char* kind;
+            const file_status status = identify_file(names[i].c_str(), &file, &kind);
+            found = status == file_status::ok;
+            outside = status == file_status::outside;
+        }
+        if (found) {
+            auto by_file = m_by_file.find(file);
+            if (by_file != m_by_file.end()) return m_by_name[key] = by_file->second;
+        }
         texture* t = new texture();
-        m_textures[key] = t;
-        if (!inside_data_folder(named)) {
+        t->m_keep_pixels = false;  // drawn from the driver's copy once uploaded
+        m_by_name[key] = t;
+        if (found) m_by_file[file] = t;
+        if (outside) {
             g_log.error("skin %s of surface %d (%s) is refused: it leads outside the data folder", key.c_str(),
                         surface, mesh.m_name);
-        } else if (shader.empty()) {
-            load_image(key.c_str(), t);
-        } else if (!load_image(shader.c_str(), t) && !load_image((shader + ".tga").c_str(), t)) {
-            load_image((shader + ".jpg").c_str(), t);
+            return t;
         }
+        for (const std::string& name : names)
+            if (load_image(name.c_str(), t)) break;
         return t;
     }
 
 private:
     std::string m_path;
-    std::map<std::string, texture*> m_textures;
-    // Together the skins of a model may take what one picture may take.
+    std::map<std::string, texture*> m_by_name;
+    std::map<file_identity, texture*> m_by_file;
+    // The skins draw from the allowance of the folder's pictures (or, for a
+    // model loaded on its own, from one of their own).
     shared_picture_allowance m_allowance;
 };
 

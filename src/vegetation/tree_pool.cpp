@@ -95,6 +95,7 @@ void tree_pool::create_impostors(renderer* r, int n) {
         // leaves the sizes as they were.
         t->allocate(k_impostor_size, k_impostor_size, 32);
         t->m_format = 1;
+        t->m_keep_pixels = false;  // the frame buffer's copy replaces them
         r->clear_buffers();
         cam->m_position = vec3(centre.x, centre.y, 0) + offset;
         cam->m_target = centre;

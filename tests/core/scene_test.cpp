@@ -2,11 +2,15 @@
 // real OpenGL renderer, in a copy of the generated assets.
 #include "core/app.h"
 #include "core/scene.h"
+#include "hostile_inputs.h"
 #include "platform/camera.h"
 #include "render/gl_renderer.h"
+#include "render/texture.h"
 #include "test_support.h"
 #include "vegetation/model_instance.h"
 #include "vegetation/near_trees.h"
+#include "vegetation/md3_mesh.h"
+#include "vegetation/tree_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +155,41 @@ TEST_F(Scene, OnlyTreesNearTheCameraHoldWorldSpaceVertices) {
             EXPECT_LT(holding, 100);
         }
     }
+}
+
+TEST_F(Scene, PicturesAreKeptByTheDriverAloneAndShareOneAllowance) {
+    // Once uploaded, nothing reads a picture's pixels again.
+    EXPECT_NE(0u, g_grass_texture->m_id);
+    EXPECT_EQ(nullptr, g_grass_texture->m_data);
+    update_scene(&m_app);
+    render_scene(&m_app);
+    for (int i = 0; i < g_oak_model->m_mesh_count; ++i) {
+        const texture* skin = g_oak_model->m_meshes[i]->m_skin;
+        ASSERT_NE(nullptr, skin);
+        EXPECT_NE(0u, skin->m_id);
+        EXPECT_EQ(nullptr, skin->m_data) << i;
+    }
+    ASSERT_GT(g_tree_pool->m_impostor_count, 0);
+    for (int i = 0; i < g_tree_pool->m_impostor_count; ++i) EXPECT_EQ(nullptr, g_tree_pool->m_impostors[i]->m_data);
+
+    // The ground picture and the skins draw from one allowance: a ground
+    // picture of 2048 x 2048 (37 MiB decoded and uploaded, from a file that
+    // pays for 4) leaves too little for leaves of 2048 x 2048 (43 MiB, from a
+    // file that pays for 10), which alone would load.
+    cleanup_scene();
+    ASSERT_TRUE(hostile::save("textures/grass.jpg", hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::baseline, 0, true)));
+    ASSERT_TRUE(hostile::save("models/mapobjects/oak/leaves.tga", hostile::tga_rle_claiming(2048, 2048)));
+    clear_log();
+    build();
+    const std::vector<std::string> lines = log_lines();
+    std::vector<std::string> errors;
+    for (const std::string& line : lines)
+        if (line.rfind("<!> ", 0) == 0) errors.push_back(line);
+    // The refusal, then the names the loader tries after it (with ".tga"
+    // and ".jpg" added), which do not exist.
+    ASSERT_EQ(3u, errors.size()) << read_log();
+    EXPECT_EQ(0u, errors[0].find("<!> models/mapobjects/oak/leaves.tga claims 2048 x 2048 pixels")) << errors[0];
+    EXPECT_NE(std::string::npos, read_log().find("textures/grass.jpg loaded successfully"));
+    std::filesystem::remove_all("textures");
+    std::filesystem::remove_all("models");
 }

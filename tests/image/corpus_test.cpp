@@ -21,7 +21,7 @@ using test_support::read_log;
 
 namespace {
 
-std::string corpus(const std::string& file) { return data_path("image/" + file); }
+std::string corpus(const std::string& file) { return test_support::copy_in("image/" + file); }
 
 // Loads a corpus file, which must succeed without an error line.
 void load_ok(const std::string& file, texture* t) {

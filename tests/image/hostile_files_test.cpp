@@ -1,19 +1,24 @@
 // Files made to cost far more than their size, and files that are not files
-// at all. Each must be refused with one error line before anything large is
-// allocated or decoded, or, when it is a legitimate picture, load within the
-// budget of a picture: a fixed allowance plus a multiple of its file's size.
+// of the data folder at all. Each must be refused with one error line before
+// anything large is read, allocated or decoded, or, when it is a legitimate
+// picture, load within its budget: the allowance plus a multiple of the
+// bytes the picture is made of.
 #include "image_fixtures.h"
 
 #include "heap_meter.h"
 #include "hostile_inputs.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
+#include "image/picture_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +99,9 @@ TEST(HostileFiles, WellCompressedPicturesLoadWithinTheirBudget) {
         hostile::bytes file;
         int width, height;
     } cases[] = {
-        // A flat 4096 x 4096 picture takes a few tens of KB and 48 MiB decoded.
-        {"flat.jpg", hostile::jpeg(4096, 4096, 3, jpeg_coding::baseline, 0, true), 4096, 4096},
+        // A flat 2048 x 2048 picture takes a few tens of KB, 12 MiB decoded
+        // and 21 MiB uploaded.
+        {"flat.jpg", hostile::jpeg(2048, 2048, 3, jpeg_coding::baseline, 0, true), 2048, 2048},
         {"flat-arithmetic.jpg", hostile::jpeg(2048, 2048, 1, jpeg_coding::arithmetic, 0, true), 2048, 2048},
         {"textured-progressive.jpg", hostile::jpeg(1024, 1024, 3, jpeg_coding::progressive), 1024, 1024},
         {"flat.tga", hostile::tga_rle_claiming(2048, 2048), 2048, 2048},
@@ -117,23 +123,186 @@ TEST(HostileFiles, WellCompressedPicturesLoadWithinTheirBudget) {
     }
 }
 
-TEST(HostileFiles, OnlyRegularFilesAreOpened) {
+TEST(HostileFiles, PaddingHolesAndSkippedSegmentsEarnNothing) {
+    // Each picture costs more than the allowance and its own bytes pay for;
+    // each file is padded to 4 MiB, which, counted, would pay for it.
+    const size_t pad = 4 << 20;
+    const hostile::bytes jpeg = hostile::jpeg_claiming(4096, 4096, 3, jpeg_coding::progressive);
+    const hostile::bytes jpeg_open_end(jpeg.begin(), jpeg.end() - 2);  // without its end-of-image marker
+    const hostile::bytes tga = hostile::tga_rle_claiming(4096, 4096);
+    const hostile::bytes pcx = hostile::pcx_claiming(4096, 4096);
+    const hostile::bytes pcx_runs(pcx.begin(), pcx.end() - 769), pcx_palette(pcx.end() - 769, pcx.end());
+    hostile::bytes pcx_padded = pcx_runs;
+    pcx_padded.resize(pcx_runs.size() + pad, 0);
+    pcx_padded.insert(pcx_padded.end(), pcx_palette.begin(), pcx_palette.end());
+    const struct {
+        const char* name;
+        std::function<bool(const char*)> make;
+        const char* what;
+    } cases[] = {
+        {"after-end.jpg", [&](const char* n) { return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::after_end)); },
+         "zeros after the end of the picture"},
+        {"comments.jpg", [&](const char* n) { return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::comments)); },
+         "comment segments of zeros"},
+        {"hole-after-end.jpg", [&](const char* n) { return hostile::save_sparse(n, jpeg, pad, {}); },
+         "a hole after the end"},
+        {"hole-in-scan.jpg", [&](const char* n) { return hostile::save_sparse(n, jpeg_open_end, pad, {0xFF, 0xD9}); },
+         "a hole inside the coded data of the last scan"},
+        {"after-end.tga", [&](const char* n) { hostile::bytes b = tga; b.resize(b.size() + pad, 0); return hostile::save(n, b); },
+         "zeros after the last packet"},
+        {"padded.pcx", [&](const char* n) { return hostile::save(n, pcx_padded); }, "zeros between the runs and the palette"},
+        {"hole.pcx", [&](const char* n) { return hostile::save_sparse(n, pcx_runs, pad, pcx_palette); },
+         "a hole between the runs and the palette"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.what);
+        ASSERT_TRUE(c.make(c.name));
+        texture t;
+        test_support::clear_log();
+        heap_meter::start();
+        EXPECT_TRUE(refused_cleanly(load_image(c.name, &t), t));
+        EXPECT_EQ(0u, last_error().find(std::string(c.name) + " claims 4096 x 4096 pixels")) << last_error();
+        // At most the file is read; nothing of the picture is allocated.
+        EXPECT_LT(heap_meter::peak_growth(), static_cast<long long>(pad + (1 << 20)));
+        unlink(c.name);
+    }
+}
+
+TEST(HostileFiles, ALargeFileIsNotReadBeforeItsHeaderIsChecked) {
+    // Nothing on disk but a header and a palette: a 1 GiB PCX, and a 200 MiB
+    // one whose header claims a picture no file may pay for.
+    const hostile::bytes pcx = hostile::pcx_claiming(16384, 4096);
+    const hostile::bytes head(pcx.begin(), pcx.begin() + 128), palette(pcx.end() - 769, pcx.end());
+    const struct {
+        const char* name;
+        size_t hole;
+        const char* error;
+    } cases[] = {
+        {"gigabyte.pcx", 1ULL << 30, "gigabyte.pcx is too large (1073742721 bytes, at most 268435456)"},
+        {"sparse.pcx", 200ULL << 20, "sparse.pcx claims 16384 x 4096 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hostile::save_sparse(c.name, head, c.hole, palette));
+        texture t;
+        test_support::clear_log();
+        heap_meter::start();
+        EXPECT_TRUE(refused_cleanly(load_image(c.name, &t), t));
+        EXPECT_EQ(0u, last_error().find(c.error)) << last_error();
+        EXPECT_LT(heap_meter::peak_growth(), 1LL << 20);
+        unlink(c.name);
+    }
+}
+
+TEST(HostileFiles, TheUploadCountsAtTheSizeGluMakesWithItsMipmaps) {
+    // GLU rounds a side to the nearer power of two: up from 3 x 2^k.
+    const struct {
+        int side;
+        unsigned long long upload;
+    } sides[] = {{1, 1}, {2, 2}, {3, 4}, {5, 4}, {6, 8}, {60, 64}, {95, 64}, {96, 128}, {100, 128},
+                 {128, 128}, {3072, 4096}, {3073, 4096}, {16384, 16384}};
+    for (const auto& s : sides) EXPECT_EQ(s.upload, upload_side(s.side)) << s.side;
+    // The driver's RGBA levels (4/3 of the base), and GLU's copies while it
+    // builds them: the scaled picture and its levels, or the levels alone.
+    EXPECT_EQ(256ULL * 256 * 4 * 4 / 3 + 4 + 256ULL * 256 * 4 / 3, upload_bytes(256, 256, 4));
+    EXPECT_EQ(128ULL * 64 * 4 * 4 / 3 + 4 + 128ULL * 64 * 3 * 4 / 3, upload_bytes(100, 60, 3));
+
+    // 3073 x 3073 flat: 27 MiB decoded, which the allowance alone would
+    // cover, but 4096 x 4096 once uploaded.
+    write("sides.jpg", hostile::jpeg(3073, 3073, 3, jpeg_coding::baseline, 0, true));
+    texture t;
+    test_support::clear_log();
+    EXPECT_TRUE(refused_cleanly(load_image("sides.jpg", &t), t));
+    EXPECT_EQ(0u, last_error().find("sides.jpg claims 3073 x 3073 pixels, which take 176.4 MiB to decode and upload"))
+        << last_error();
+}
+
+TEST(HostileFiles, PicturesShareOneAllowanceAndAFileEarnsItsShareOnce) {
+    const unsigned long long mib = 1 << 20;
+    auto claim = [](unsigned long long cost, unsigned long long bytes) {
+        return picture_claim{"p", 100, 100, cost << 20, bytes, bytes};
+    };
+    {
+        shared_picture_allowance folder;
+        test_support::clear_log();
+        EXPECT_TRUE(check_picture_budget(claim(40, 0)));  // 40 MiB of the 64
+        EXPECT_EQ(24 * mib, folder.left());
+        EXPECT_TRUE(check_picture_budget(claim(100, 2 * mib)));  // its share pays: 128 MiB
+        EXPECT_EQ(24 * mib, folder.left());
+        shared_picture_allowance skins;  // an inner scope draws from the same
+        EXPECT_FALSE(check_picture_budget(claim(30, 64 * 1024)));  // 4 MiB share, 24 left
+        EXPECT_EQ("p claims 100 x 100 pixels, which take 30.0 MiB to decode and upload; 65536 bytes of picture data "
+                  "may take at most 28.0 MiB",
+                  last_error());
+        EXPECT_EQ(24 * mib, skins.left());
+        // All pictures together: 512 MiB, whoever pays.
+        EXPECT_TRUE(check_picture_budget(claim(250, 4 * mib)));
+        EXPECT_EQ(122 * mib, folder.total_left());
+        EXPECT_FALSE(check_picture_budget(claim(200, 4 * mib)));
+        EXPECT_EQ(0u, last_error().find("p claims 100 x 100 pixels, which take 200.0 MiB to decode and upload; the "
+                                        "pictures loaded may take 122.0 MiB more, of 512 MiB in all"));
+        // No file pays for more than 256 MiB.
+        EXPECT_FALSE(check_picture_budget(claim(257, 64 * mib)));
+        EXPECT_NE(std::string::npos, last_error().find("; no picture may take more than 256 MiB")) << last_error();
+    }
+    {
+        // The same file under two names: the second load has no share.
+        ASSERT_TRUE(test_support::write_text("share.bin", std::string(160 * 1024, 'x')));
+        ASSERT_EQ(0, link("share.bin", "other-name.bin"));
+        ASSERT_TRUE(test_support::write_text("copy.bin", std::string(160 * 1024, 'x')));
+        shared_picture_allowance folder;
+        const picture_claim c = claim(40, 160 * 1024);  // 10 MiB share
+        for (const char* name : {"share.bin", "./other-name.bin", "copy.bin"}) {
+            input_file file;
+            ASSERT_EQ(file_status::ok, open_input_file(name, &file));
+            const picture_file_scope scope(file);
+            const bool ok = check_picture_budget(c);
+            EXPECT_EQ(std::string(name) != "./other-name.bin", ok) << name;
+        }
+        unlink("share.bin");
+        unlink("other-name.bin");
+        unlink("copy.bin");
+    }
+}
+
+TEST(HostileFiles, OnlyRegularFilesOfTheFolderAreOpened) {
     ASSERT_EQ(0, mkfifo("pipe.tga", 0644));
     ASSERT_EQ(0, mkfifo("pipe.jpg", 0644));
     ASSERT_EQ(0, mkdir("folder.bmp", 0755));
-    ASSERT_EQ(0, symlink("/dev/zero", "zero.pcx"));
+    ASSERT_EQ(0, mknod("zero.pcx", S_IFCHR | 0666, makedev(1, 5))) << "mknod needs root";
     ASSERT_EQ(0, symlink("/dev/zero", "zero.jpg"));
+    ASSERT_EQ(0, mkdir("outside", 0755));
+    ASSERT_EQ(0, mkdir("outside/data", 0755));
+    ASSERT_TRUE(test_support::write_text("outside/secret.tga", "secret"));
+    ASSERT_EQ(0, symlink("../secret.tga", "outside/data/bark.tga"));
+    ASSERT_EQ(0, chdir("outside/data"));
     const struct {
         const char* name;
         const char* error;
     } cases[] = {
+        {"../../pipe.tga", "../../pipe.tga is refused: it leads outside the data folder"},
+        {"bark.tga", "bark.tga is refused: it leads outside the data folder"},
+        {"/etc/hostname.jpg", "/etc/hostname.jpg is refused: it leads outside the data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texture t;
+        test_support::clear_log();
+        EXPECT_TRUE(refused_cleanly(load_image(c.name, &t), t));
+        EXPECT_EQ(c.error, last_error());
+    }
+    ASSERT_EQ(0, chdir("../.."));
+    const struct {
+        const char* name;
+        const char* error;
+    } kinds[] = {
         {"pipe.tga", "pipe.tga is a named pipe (FIFO), not a regular file"},
         {"pipe.jpg", "pipe.jpg is a named pipe (FIFO), not a regular file"},
         {"folder.bmp", "folder.bmp is a directory, not a regular file"},
         {"zero.pcx", "zero.pcx is a character device, not a regular file"},
-        {"zero.jpg", "zero.jpg is a character device, not a regular file"},
+        {"zero.jpg", "zero.jpg is refused: it leads outside the data folder"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : kinds) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(returns_promptly(c.name)) << "the load blocked";
         texture t;
@@ -146,4 +315,5 @@ TEST(HostileFiles, OnlyRegularFilesAreOpened) {
     rmdir("folder.bmp");
     unlink("zero.pcx");
     unlink("zero.jpg");
+    std::filesystem::remove_all("outside");
 }

@@ -4,6 +4,7 @@
 // records or that name skins anywhere. Written by the tests and by
 // fuzz-seeds (which includes this header on its own), so it depends on
 // nothing but the C++ library and libjpeg.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,6 +120,29 @@ inline bool claim_size(bytes& b, int width, int height) {
 inline bytes jpeg_claiming(int width, int height, int components, jpeg_coding coding) {
     bytes b = jpeg(16, 16, components, coding);
     claim_size(b, width, height);
+    return b;
+}
+
+// The picture with n bytes of padding where the decoder reads none: after
+// its end-of-image marker, or as comment segments of zeros right after its
+// start (which the decoder skips).
+enum class jpeg_padding { after_end, comments };
+
+inline bytes jpeg_padded(bytes b, size_t n, jpeg_padding where) {
+    if (where == jpeg_padding::after_end) {
+        b.resize(b.size() + n, 0);
+        return b;
+    }
+    bytes comments;
+    while (comments.size() + 4 <= n) {
+        const size_t payload = std::min<size_t>(65533, n - comments.size() - 4);
+        put8(comments, 0xFF);
+        put8(comments, 0xFE);
+        put8(comments, static_cast<unsigned>((payload + 2) >> 8));
+        put8(comments, static_cast<unsigned>((payload + 2) & 255));
+        comments.resize(comments.size() + payload, 0);
+    }
+    b.insert(b.begin() + 2, comments.begin(), comments.end());
     return b;
 }
 
@@ -287,6 +311,23 @@ inline bool save(const std::string& path, const bytes& b) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Writes head, then a hole of hole bytes (nothing on disk, zeros to a
+// reader), then tail: a sparse file.
+inline bool save_sparse(const std::string& path, const bytes& head, size_t hole, const bytes& tail) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = head.empty() || std::fwrite(head.data(), 1, head.size(), f) == head.size();
+    ok = ok && std::fseek(f, static_cast<long>(head.size() + hole), SEEK_SET) == 0;
+    if (tail.empty()) {
+        // A hole at the end: the size is set by the last byte written, so
+        // write the file's final byte (a zero) and nothing else.
+        ok = ok && std::fseek(f, -1, SEEK_CUR) == 0 && std::fputc(0, f) != EOF;
+    } else {
+        ok = ok && std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+    }
     return std::fclose(f) == 0 && ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -284,6 +285,20 @@ bool wait_until(double timeout, const std::function<bool()>& predicate) {
 std::string forest_binary() { return std::string(FOREST_BINARY_DIR) + "/forest"; }
 
 std::string data_path(const std::string& name) { return std::string(FOREST_TEST_DATA_DIR) + "/" + name; }
+
+static std::string copy_from(const std::string& from, const std::string& name) {
+    const std::filesystem::path to(name);
+    if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path());
+    std::error_code ignored;
+    std::filesystem::copy(from + "/" + name, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
+                          ignored);
+    return name;
+}
+
+std::string copy_in(const std::string& name) { return copy_from(FOREST_TEST_DATA_DIR, name); }
+
+std::string copy_generated(const std::string& name) { return copy_from(std::string(FOREST_BINARY_DIR) + "/data", name); }
 
 void put_u8(bytes& b, unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
 void put_u16(bytes& b, unsigned v) {

@@ -58,6 +58,12 @@ std::string forest_binary();  // build/forest
 
 // Path of a file in tests/data.
 std::string data_path(const std::string& name);
+// Copies a file or folder of tests/data into the working directory under
+// the same name, once (the readers open nothing outside the working
+// directory), and returns that name.
+std::string copy_in(const std::string& name);
+// The same for a file or folder of the generated assets (build/data).
+std::string copy_generated(const std::string& name);
 
 // Little-endian writers for building binary fixtures.
 void put_u8(bytes& b, unsigned v);

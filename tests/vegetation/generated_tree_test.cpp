@@ -28,9 +28,7 @@ class generated_tree : public ::testing::Test {
 protected:
     void SetUp() override {
         // Skin names are relative to the working directory, as in forest.
-        std::error_code e;
-        if (!std::filesystem::exists("models"))
-            std::filesystem::create_directory_symlink(k_data + "/models", "models", e);
+        copy_generated("models");
         clear_log();
         ASSERT_TRUE(load_md3("models/mapobjects/oak/", "oak3.md3", &tree));
     }
@@ -138,7 +136,7 @@ TEST_F(generated_tree, LeafPicturesStandUprightOnTheirCards) {
 TEST(generated_assets, TheGroundPictureIsAJpegThatLoads) {
     clear_log();
     texture grass;
-    EXPECT_TRUE(load_image((k_data + "/textures/grass.jpg").c_str(), &grass));
+    EXPECT_TRUE(load_image(copy_generated("textures/grass.jpg").c_str(), &grass));
     EXPECT_EQ(0, count_log_errors());
     EXPECT_EQ(256, grass.m_width);
     EXPECT_EQ(256, grass.m_height);

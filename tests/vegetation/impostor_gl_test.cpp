@@ -41,9 +41,7 @@ protected:
         std::string why;
         ASSERT_TRUE(open_gl_window(&why)) << why;
         r.init(800, 450, false, true, 32, 8, 0);
-        std::error_code e;
-        if (!std::filesystem::exists("models"))
-            std::filesystem::create_directory_symlink(std::string(FOREST_BINARY_DIR) + "/data/models", "models", e);
+        copy_generated("models");
         clear_log();
         ASSERT_TRUE(load_md3("models/mapobjects/oak/", "oak3.md3", &oak));
         oak.set_position(vec3(oak.m_position.x, oak.m_position.y, -oak.m_min.z));

@@ -93,9 +93,8 @@ TEST(md3_corpus, EveryFileLoadsAsAModel) {
         SCOPED_TRACE(m.file);
         model_instance model;
         clear_log();
-        ASSERT_TRUE(load_md3(FOREST_TEST_DATA_DIR "/md3", m.file, &model));
-        EXPECT_NE(std::string::npos, read_log().find(std::string("loaded ") + FOREST_TEST_DATA_DIR "/md3/" + m.file +
-                                                     " correctly."));
+        ASSERT_TRUE(load_md3(copy_in("md3").c_str(), m.file, &model));
+        EXPECT_NE(std::string::npos, read_log().find(std::string("loaded md3/") + m.file + " correctly."));
         ASSERT_EQ(static_cast<int>(m.surfaces.size()), model.m_mesh_count);
         for (size_t i = 0; i < m.surfaces.size(); ++i) {
             EXPECT_STREQ(m.surfaces[i].name, model.m_meshes[i]->m_name);
@@ -117,7 +116,7 @@ TEST(md3_corpus, EveryFileLoadsAsAModel) {
 TEST(md3_corpus, AModelWithoutSurfacesLoadsEmpty) {
     model_instance model;
     clear_log();
-    ASSERT_TRUE(load_md3(FOREST_TEST_DATA_DIR "/md3", "tremulous-blaster_hand.md3", &model));
+    ASSERT_TRUE(load_md3(copy_in("md3").c_str(), "tremulous-blaster_hand.md3", &model));
     EXPECT_EQ(0, count_log_errors());
     EXPECT_NE(std::string::npos, read_log().find("<->   0 meshes found"));
     EXPECT_EQ(0, model.m_mesh_count);

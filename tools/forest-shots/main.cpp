@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
     load_image("textures/grass.jpg", &grass);
     model_instance oak;
     if (!load_md3("models/mapobjects/oak/", "oak3.md3", &oak)) return 1;
+    // The skin sheet below reads the pictures after they are drawn.
+    for (int i = 0; i < oak.m_mesh_count; ++i)
+        if (oak.m_meshes[i]->m_skin) oak.m_meshes[i]->m_skin->m_keep_pixels = true;
     // Stood on the ground as the world set-up does.
     oak.set_position(vec3(oak.m_position.x, oak.m_position.y, -oak.m_min.z));
     tree_pool pool;
