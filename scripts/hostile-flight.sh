@@ -3,14 +3,16 @@
 # of hostile input each) and measures what it costs: peak resident memory,
 # seconds to the first frame, whether Escape ends it, the size of its log and
 # standard output. Needs an X display: run it through scripts/with-xvfb.sh.
-# Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR]
+# Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR] [CASES]
 #   (defaults: build/forest and build/hostile; the folders come from
-#   build/forest-hostile and the assets in build/data)
+#   build/forest-hostile and the assets in build/data; CASES, an extended
+#   regular expression, picks the cases by name)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 forest=$(realpath "${1:-build/forest}")
 out=${2:-build/hostile}
+pick=${3:-.}
 limit=60  # seconds a case may take to show its first frame
 
 mkdir -p "$out"
@@ -19,7 +21,10 @@ build/forest-hostile build/data "$out" >"$out/cases.txt" || exit 1
 
 printf '%-28s %10s %11s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" "log bytes" "stdout" notes
 while IFS=$'\t' read -r name what; do
+    [[ $name =~ $pick ]] || continue
     dir=$out/$name
+    # This case runs in a subfolder whose name holds escape sequences.
+    [ "$name" = hint-folder ] && dir=$dir/$(printf '\033]0;pwned\007\033[2J')
     tmp=$(mktemp -d)
     cd "$dir"
     start=$(date +%s%N)
@@ -58,8 +63,21 @@ while IFS=$'\t' read -r name what; do
             grep -q $'\x1b' "$tmp/out" && notes="$notes, escapes on stdout" ;;
         outside-skin) grep -q 'loading ../outside/secret.tga' log.txt 2>/dev/null && notes="outside picture loaded" ||
             notes="outside picture not loaded" ;;
+        skin-link-out) grep -q 'loaded models/mapobjects/oak/bark.tga correctly' log.txt &&
+            notes="outside picture loaded" || notes="outside picture not loaded" ;;
+        models-link-out) grep -q 'loaded models/mapobjects/oak//oak3.md3 correctly' log.txt &&
+            notes="model loaded from outside" || notes="model refused" ;;
+        device-links) notes="$(grep -c 'leads outside\|a character device' log.txt) refusals" ;;
+        one-jpeg-32-names) notes="$(grep -c 'loading textures/*s.jpg' log.txt) load(s) of s.jpg" ;;
+        log-bytes) if LC_ALL=C grep -q $'\x9b\\|\x85\\|\xe2\x80\xa8\\|\xe2\x80\xae' log.txt "$tmp/out"; then
+                notes="raw bytes in the log"
+            else
+                notes="no raw bytes in the log"
+            fi ;;
+        hint-folder) grep -q $'\x1b' "$tmp/err" && notes="escape sequences on stderr" ||
+            notes="no escape sequence on stderr" ;;
     esac
-    [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n' ' ')"
+    [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n\033\007' '   ')"
     printf '%-28s %10s %11s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$outcome" "$log" \
         "$(stat -c %s "$tmp/out")" "$notes"
     cd "$root"

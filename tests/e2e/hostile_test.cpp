@@ -1,6 +1,7 @@
 // The whole program given damaged files: a model cut short at many lengths,
-// skin pictures full of random bytes. Each start must log the fault, keep
-// running, draw frames and end cleanly on Escape.
+// skin pictures full of random bytes, links out of its folder and devices.
+// Each start must log the fault, keep running, draw frames and end cleanly
+// on Escape.
 #include "forest_process.h"
 #include "hostile_inputs.h"
 
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace test_support;
@@ -247,5 +250,61 @@ TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
         // Window, Mesa and the pictures take some 100 MiB; the world adds the
         // vertices of the trees near the camera, not of every tree in view.
         EXPECT_LT(r.peak_rss_mib, 600) << "peak resident memory in MiB";
+    }
+}
+
+TEST(Hostile, LinksOutOfTheFolderAndDevicesAreRefusedAndEscapeStillEndsTheProgram) {
+    require_display();
+    const std::string elsewhere = make_directory("elsewhere");
+    ASSERT_TRUE(hostile::save(elsewhere + "/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}));
+    const std::string bark = "models/mapobjects/oak/bark.tga", leaves = "models/mapobjects/oak/leaves.tga",
+                      grass = "textures/grass.jpg";
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& dir)> plant;
+        std::vector<std::string> errors;  // each the start of one error line
+        bool trees;
+    } cases[] = {
+        {"skin links",
+         [&](const std::string& dir) {
+             return unlink((dir + "/" + bark).c_str()) == 0 &&
+                    symlink((elsewhere + "/secret.tga").c_str(), (dir + "/" + bark).c_str()) == 0 &&
+                    unlink((dir + "/" + leaves).c_str()) == 0 &&
+                    symlink("../../../../elsewhere/secret.tga", (dir + "/" + leaves).c_str()) == 0;
+         },
+         {"<!> skin " + bark + " of surface 0 (oak_bark) is refused: it leads outside the data folder",
+          "<!> skin " + leaves + " of surface 1 (oak_leaves) is refused: it leads outside the data folder"},
+         true},
+        {"devices",
+         [&](const std::string& dir) {
+             // /dev/ptmx makes a terminal when it is opened.
+             return unlink((dir + "/" + bark).c_str()) == 0 &&
+                    mknod((dir + "/" + bark).c_str(), S_IFCHR | 0666, makedev(5, 2)) == 0 &&
+                    unlink((dir + "/" + grass).c_str()) == 0 && symlink("/dev/zero", (dir + "/" + grass).c_str()) == 0;
+         },
+         {"<!> " + grass + " is refused: it leads outside the data folder",
+          "<!> " + bark + " is a character device, not a regular file", "<!> " + bark + ".tga does not exist",
+          "<!> " + bark + ".jpg does not exist."},
+         true},
+        {"model folder link",
+         [&](const std::string& dir) {
+             std::error_code e;
+             std::filesystem::rename(dir + "/models", elsewhere + "/models", e);
+             return !e && symlink((elsewhere + "/models").c_str(), (dir + "/models").c_str()) == 0;
+         },
+         {std::string("<!> model ") + k_model_log_name + " is refused: it leads outside the data folder"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_assets(std::string("out-") + std::to_string(std::hash<std::string>()(c.name)));
+        ASSERT_TRUE(c.plant(dir));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+        ASSERT_EQ(c.errors.size(), errors.size()) << joined(errors);
+        for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(0u, errors[i].rfind(c.errors[i], 0)) << errors[i];
+        EXPECT_EQ(c.trees, r.last_caption.find(k_sky_only) == std::string::npos) << r.last_caption;
+        EXPECT_EQ(std::string::npos, read_file(dir + "/log.txt").find("loading " + elsewhere));
     }
 }

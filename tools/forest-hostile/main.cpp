@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,6 +26,8 @@ namespace {
 const char* const k_model = "models/mapobjects/oak/oak3.md3";
 const char* const k_bark = "models/mapobjects/oak/bark.tga";
 const char* const k_grass = "textures/grass.jpg";
+// hostile-flight.sh starts forest in this subfolder of the hint-folder case.
+const char* const k_escape_folder = "\x1b]0;pwned\x07\x1b[2J";
 
 // count surfaces of one header each whose shader records are those of one
 // real surface of `shaders` records at the end.
@@ -41,6 +44,18 @@ bytes shared_shaders(int count, int shaders) {
         hostile::set32(b, s + 92, static_cast<int32_t>(last - s + hostile::k_md3_surface_header));
     }
     return b;
+}
+
+// A copy of b grown to size bytes by a hole after its end (nothing on disk).
+bool save_with_hole(const std::string& path, const bytes& b, size_t size) {
+    return hostile::save_sparse(path, b, size > b.size() ? size - b.size() : 0, {});
+}
+
+// A model of surfaces that each name one of the given skins.
+bytes model_naming(const std::vector<std::string>& skins) {
+    std::vector<surface_spec> surfaces;
+    for (size_t i = 0; i < skins.size(); ++i) surfaces.push_back(surface("s" + std::to_string(i), 30, {skins[i]}));
+    return hostile::md3(surfaces);
 }
 
 struct hostile_case {
@@ -132,6 +147,89 @@ int main(int argc, char** argv) {
                          {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
                     save(d + "/" + k_model, hostile::md3({surface("a", 30, {"../outside/secret.tga"}),
                                                           surface("b", 30, {"/etc/passwd"})}));
+         }},
+        // What a folder of a few kilobytes did with budgets that counted the
+        // file system's size and each spelling of a name.
+        {"padded-jpeg", "grass.jpg: a flat 8192 x 8192 progressive JPEG of 64 scans (1 KB), a hole after its end to 6 MB",
+         [](const std::string& d) {
+             const bytes b = hostile::jpeg(8192, 8192, 1, jpeg_coding::arithmetic_progressive, 1, true);
+             return save_with_hole(d + "/" + k_grass, b, 6 << 20);
+         }},
+        {"padded-skins", "4 skins: flat 8192 x 2048 progressive colour JPEGs, each with a hole after its end to 2 MB",
+         [](const std::string& d) {
+             const bytes b = hostile::jpeg(8192, 2048, 3, jpeg_coding::arithmetic_progressive, 0, true);
+             std::vector<std::string> skins;
+             for (int i = 0; i < 4; ++i) {
+                 skins.push_back("textures/padded" + std::to_string(i) + ".jpg");
+                 if (!save_with_hole(d + "/" + skins.back(), b, 2 << 20)) return false;
+             }
+             return save(d + "/" + k_model, model_naming(skins));
+         }},
+        {"sparse-pcx", "a skin that is a 1 GiB PCX with nothing on disk but its header and palette",
+         [](const std::string& d) {
+             const bytes pcx = hostile::pcx_claiming(4096, 4096);
+             const bytes head(pcx.begin(), pcx.begin() + 128), palette(pcx.end() - 769, pcx.end());
+             return hostile::save_sparse(d + "/textures/sparse.pcx", head, (1u << 30) - 897, palette) &&
+                    save(d + "/" + k_model, model_naming({"textures/sparse.pcx"}));
+         }},
+        {"one-jpeg-32-names", "32 surfaces naming one 4096 x 4096 JPEG (12 MB) 32 ways",
+         [](const std::string& d) {
+             std::vector<std::string> skins;
+             for (int i = 1; i <= 32; ++i) skins.push_back("textures" + std::string(static_cast<size_t>(i), '/') + "s.jpg");
+             return save(d + "/textures/s.jpg", hostile::jpeg(4096, 4096, 3, jpeg_coding::baseline)) &&
+                    save(d + "/" + k_model, model_naming(skins));
+         }},
+        {"three-flat-jpegs", "grass.jpg and two skins: flat 3072 x 4096 JPEGs, uploaded at 4096 x 4096",
+         [](const std::string& d) {
+             const bytes b = hostile::jpeg(3072, 4096, 3, jpeg_coding::baseline, 0, true);
+             return save(d + "/" + k_grass, b) && save(d + "/textures/a.jpg", b) && save(d + "/textures/b.jpg", b) &&
+                    save(d + "/" + k_model, model_naming({"textures/a.jpg", "textures/b.jpg"}));
+         }},
+        {"three-photo-jpegs", "grass.jpg and two skins: 3072 x 4096 JPEGs of 9.6 MB each",
+         [](const std::string& d) {
+             const bytes b = hostile::jpeg(3072, 4096, 3, jpeg_coding::baseline);
+             return save(d + "/" + k_grass, b) && save(d + "/textures/a.jpg", b) &&
+                    save(d + "/textures/b.jpg", b) &&
+                    save(d + "/" + k_model, model_naming({"textures/a.jpg", "textures/b.jpg"}));
+         }},
+        // Links out of the folder, and devices.
+        {"skin-link-out", "bark.tga a link to a picture outside the folder, leaves.tga one that climbs out",
+         [&](const std::string& d) {
+             const std::string bark = d + "/" + k_bark, leaves = d + "/models/mapobjects/oak/leaves.tga";
+             fs::create_directories(out + "/outside");
+             return save(out + "/outside/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
+                    unlink(bark.c_str()) == 0 &&
+                    symlink(fs::absolute(out + "/outside/secret.tga").c_str(), bark.c_str()) == 0 &&
+                    unlink(leaves.c_str()) == 0 && symlink("../../../../outside/secret.tga", leaves.c_str()) == 0;
+         }},
+        {"models-link-out", "models a link to a copy of the models folder outside",
+         [&](const std::string& d) {
+             std::error_code e;
+             fs::remove_all(out + "/outside-models", e);
+             fs::rename(d + "/models", out + "/outside-models", e);
+             return !e && symlink(fs::absolute(out + "/outside-models").c_str(), (d + "/models").c_str()) == 0;
+         }},
+        {"device-links", "bark.tga a link to /dev/ptmx, leaves.tga a device node (the terminal multiplexer), grass.jpg a link to /dev/zero",
+         [](const std::string& d) {
+             const std::string bark = d + "/" + k_bark, leaves = d + "/models/mapobjects/oak/leaves.tga",
+                               grass = d + "/" + k_grass;
+             return unlink(bark.c_str()) == 0 && symlink("/dev/ptmx", bark.c_str()) == 0 &&
+                    unlink(leaves.c_str()) == 0 && mknod(leaves.c_str(), S_IFCHR | 0666, makedev(5, 2)) == 0 &&
+                    unlink(grass.c_str()) == 0 && symlink("/dev/zero", grass.c_str()) == 0;
+         }},
+        // Bytes that reach a terminal or make a log line read as another.
+        {"log-bytes", "skin names with 8-bit CSI and NEL, U+2028, U+202E and a backslash-n",
+         [](const std::string& d) {
+             return save(d + "/" + k_model,
+                         model_naming({"a\x9b" "2J\x85" "b", "line\xe2\x80\xa8sep", "gpj.\xe2\x80\xae" "exe",
+                                       "x\\n<!> forged"}));
+         }},
+        {"hint-folder", "no assets, in a folder named with escape sequences that clear the screen and set the title",
+         [](const std::string& d) {
+             std::error_code e;
+             fs::remove_all(d + "/models", e);
+             fs::remove_all(d + "/textures", e);
+             return fs::create_directory(d + "/" + k_escape_folder, e);
          }},
     };
     fs::create_directories(out);
