@@ -3,8 +3,10 @@
 // hundred bytes, so that the fuzzers start from every decoding path; and
 // files of every kind that asks for more than its size (headers claiming
 // huge pictures, JPEGs of many scans, models whose surfaces share records,
-// name many skins or name them outside the data folder), so that the
-// fuzzers start next to every budget.
+// name many skins, name them outside the data folder or under many
+// spellings, names holding bytes a terminal obeys; pictures padded past
+// their end or costing most once uploaded), so that the fuzzers start next
+// to every budget.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -298,6 +300,20 @@ int main(int argc, char** argv) {
     put("jpg/many-scans.jpg", hostile::jpeg(16, 16, 1, jpeg_coding::progressive, 5));
     put("tga/runs.tga", hostile::tga_rle_claiming(1024, 1024));
     put("pcx/runs.pcx", hostile::pcx_claiming(1024, 512));
+    // Padding that earns nothing, pictures past the ceiling or that cost most
+    // once uploaded at the power-of-two size.
+    const bytes claims_4096 = hostile::jpeg_claiming(4096, 4096, 3, jpeg_coding::progressive);
+    put("jpg/padded-after-end.jpg", hostile::jpeg_padded(claims_4096, 64 << 10, hostile::jpeg_padding::after_end));
+    put("jpg/padded-comments.jpg", hostile::jpeg_padded(claims_4096, 64 << 10, hostile::jpeg_padding::comments));
+    put("jpg/flat-8192x2048-arithmetic-progressive.jpg",
+        hostile::jpeg(8192, 2048, 3, jpeg_coding::arithmetic_progressive, 0, true));
+    put("jpg/flat-1537-uploads-2048.jpg", hostile::jpeg(1537, 1537, 3, jpeg_coding::baseline, 0, true));
+    bytes padded_tga = hostile::tga_rle_claiming(1024, 1024);
+    padded_tga.resize(padded_tga.size() + (32 << 10), 0);
+    put("tga/padded.tga", padded_tga);
+    bytes padded_pcx = hostile::pcx_claiming(1024, 512);
+    padded_pcx.insert(padded_pcx.end() - 769, 32 << 10, 0);
+    put("pcx/padded.pcx", padded_pcx);
 
     using hostile::surface;
     using parts = std::vector<hostile::surface_spec>;
@@ -310,6 +326,10 @@ int main(int argc, char** argv) {
     put("md3/outside.md3", hostile::md3({surface("a", 3, {"../skin.tga"}), surface("b", 3, {"/etc/skin.tga"}),
                                          surface("../c", 3, {""})}));
     put("md3/control-names.md3", hostile::md3({surface("a\n<!> x", 3, {"skin\x1b[2J.tga"})}));
+    put("md3/unshown-characters.md3",
+        hostile::md3({surface("a\x9b" "2J", 3, {"b\x85\xe2\x80\xa8.tga"}), surface("c\\n<!>", 3, {"gpj.\xe2\x80\xae" "exe"})}));
+    put("md3/skin-spellings.md3", hostile::md3({surface("a", 4, {"skin.tga"}), surface("b", 4, {"./skin.tga"}),
+                                                surface("c", 4, {".//skin.tga"}), surface("d", 4, {"skin"})}));
     put("md3/big-surface.md3", hostile::md3({surface("big", 4096, {"skin.tga"})}));
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());
