@@ -326,8 +326,8 @@ int main(int argc, char** argv) {
     put("md3/outside.md3", hostile::md3({surface("a", 3, {"../skin.tga"}), surface("b", 3, {"/etc/skin.tga"}),
                                          surface("../c", 3, {""})}));
     put("md3/control-names.md3", hostile::md3({surface("a\n<!> x", 3, {"skin\x1b[2J.tga"})}));
-    put("md3/unshown-characters.md3",
-        hostile::md3({surface("a\x9b" "2J", 3, {"b\x85\xe2\x80\xa8.tga"}), surface("c\\n<!>", 3, {"gpj.\xe2\x80\xae" "exe"})}));
+    put("md3/unshown-characters.md3", hostile::md3({surface("a\x9b" "2J", 3, {"b\x85\xe2\x80\xa8.tga"}),
+                                                    surface("c\\n<!>", 3, {"gpj.\xe2\x80\xae" "exe"})}));
     put("md3/skin-spellings.md3", hostile::md3({surface("a", 4, {"skin.tga"}), surface("b", 4, {"./skin.tga"}),
                                                 surface("c", 4, {".//skin.tga"}), surface("d", 4, {"skin"})}));
     put("md3/big-surface.md3", hostile::md3({surface("big", 4096, {"skin.tga"})}));

@@ -19,15 +19,13 @@ struct file_identity {
     unsigned long long inode = 0;
 
     bool operator==(const file_identity& o) const { return device == o.device && inode == o.inode; }
-    bool operator<(const file_identity& o) const {
-        return device != o.device ? device < o.device : inode < o.inode;
-    }
+    bool operator<(const file_identity& o) const { return device != o.device ? device < o.device : inode < o.inode; }
 };
 
 // A regular file of the data folder, open for reading.
 struct input_file {
     std::FILE* stream = nullptr;
-    long long size = 0;     // bytes, as the file system reports them
+    long long size = 0;  // bytes, as the file system reports them
     file_identity identity;
     const char* kind = "";  // what the name leads to, when it is not a regular file
 

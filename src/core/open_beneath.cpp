@@ -189,7 +189,8 @@ int open_beneath(int dir, const char* name, beneath_status* status, struct stat*
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", path.get());
     descriptor file(::open(self, k_read_flags));
-    if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) file.reset(resolve(dir, name, k_read_flags, method, status));
+    if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR))
+        file.reset(resolve(dir, name, k_read_flags, method, status));
     struct stat opened;
     if (file.get() < 0 || ::fstat(file.get(), &opened) != 0) {
         *status = beneath_status::failed;

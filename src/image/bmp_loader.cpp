@@ -129,8 +129,9 @@ void plan_bmp(const unsigned char* head, size_t n, picture_plan* plan) {
     const unsigned long long table = info.bpp == 8 ? 4ULL * (info.colours_used == 0 ? 256 : info.colours_used) : 0;
     const unsigned long long headers = k_file_header_size + static_cast<unsigned long long>(info.header_size);
     plan->prefix = std::max(static_cast<unsigned long long>(info.pixel_offset) + rows, headers + table);
-    const unsigned long long decoded =
-        info.bpp == 24 ? rows : static_cast<unsigned long long>(info.width) * static_cast<unsigned long long>(height) * 3;
+    const unsigned long long pixels =
+        static_cast<unsigned long long>(info.width) * static_cast<unsigned long long>(height);
+    const unsigned long long decoded = info.bpp == 24 ? rows : pixels * 3;
     plan->has_claim = true;
     plan->claim = {nullptr, info.width, static_cast<int>(height),
                    decoded + upload_bytes(info.width, static_cast<int>(height), 3), plan->prefix, plan->prefix};

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <new>
 
 bool check_image_size(const char* name, long long width, long long height) {
@@ -121,7 +121,9 @@ void rgb_palette::expand(const unsigned char* index, size_t n, unsigned char* ou
     std::memcpy(out, entry[index[n - 1]], 3);
 }
 
-void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error) {
+// Logs the error line for a file that cannot be read for the given reason
+// (open_error, with %s for the name, when it cannot be opened).
+static void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error) {
     if (status == file_status::cannot_open)
         g_log.error(open_error, name);
     else if (status == file_status::no_memory)
@@ -144,6 +146,20 @@ bool read_loader_file(const char* name, const char* open_error, file_bytes* file
     return false;
 }
 
+bool open_picture_file(const char* name, const char* open_error, input_file* file) {
+    file_status status = open_input_file(name, file);
+    if (status == file_status::ok &&
+        (file->size < 0 || static_cast<unsigned long long>(file->size) > k_max_picture_file_size))
+        status = file_status::too_large;
+    if (status == file_status::ok) return true;
+    file_bytes facts;
+    facts.kind = file->kind;
+    facts.file_size = file->size;
+    facts.largest = k_max_picture_file_size;
+    log_open_failure(status, facts, name, open_error);
+    return false;
+}
+
 namespace {
 
 const size_t k_read_without_asking = 1 << 20;
@@ -163,19 +179,7 @@ bool load_file_with(const char* name, texture* t, const picture_reader& reader) 
     if (reader.ready && !reader.ready(t, name)) return false;
 
     input_file file;
-    file_bytes facts;
-    const file_status status = open_input_file(name, &file);
-    facts.kind = file.kind;
-    facts.file_size = file.size;
-    facts.largest = k_max_picture_file_size;
-    if (status != file_status::ok) {
-        log_open_failure(status, facts, name, reader.open_error);
-        return fail();
-    }
-    if (file.size < 0 || static_cast<unsigned long long>(file.size) > k_max_picture_file_size) {
-        log_open_failure(file_status::too_large, facts, name, reader.open_error);
-        return fail();
-    }
+    if (!open_picture_file(name, reader.open_error, &file)) return fail();
     const picture_file_scope scope(file);
     const size_t size = static_cast<size_t>(file.size);
 

@@ -50,6 +50,11 @@ bool drop_picture(texture* t);
 // name, when the file cannot be opened) and returns false.
 bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t count);
 
+// Opens a picture file for a loader: a regular file of the data folder of
+// at most k_max_picture_file_size bytes. False after one error line (with
+// open_error when it cannot be opened) otherwise.
+bool open_picture_file(const char* name, const char* open_error, input_file* file);
+
 // A decoder of a whole file in memory into t; false after one error line.
 using image_decoder = bool (*)(const unsigned char* data, size_t size, const char* name, texture* t);
 
@@ -84,7 +89,3 @@ struct picture_reader {
 // file the format can use (never more), the decoder, then "loaded <name>
 // correctly.". False after one error line, with t holding no pixels.
 bool load_file_with(const char* name, texture* t, const picture_reader& reader);
-
-// Logs the error line for a file that cannot be read for the given reason
-// (open_error, with %s for the name, when it cannot be opened).
-void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error);

@@ -90,7 +90,9 @@ public:
     unsigned long long end() const { return m_offset; }
 
 private:
-    enum state { start, start_marker, marker, marker_code, length_high, length_low, segment, coded, coded_marker, finished };
+    enum state {
+        start, start_marker, marker, marker_code, length_high, length_low, segment, coded, coded_marker, finished
+    };
 
     static bool is_metadata(unsigned code) { return (code >= 0xe0 && code <= 0xef) || code == 0xfe; }
 
@@ -213,8 +215,8 @@ void emit_message(j_common_ptr info, int level) {
 // Decodes from the file when there is one, else from the memory buffer.
 // Returns with the decompressor destroyed and the row pointers released on
 // every path; on failure m_data is null.
-bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size,
-                 const jpeg_extent& extent, const char* name, texture* t) {
+bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, const jpeg_extent& extent,
+                 const char* name, texture* t) {
     std::memset(&job, 0, sizeof job);
     job.info.err = jpeg_std_error(&job.trap.manager);
     job.trap.manager.error_exit = fatal_error;
@@ -322,16 +324,7 @@ bool decode_jpg(const unsigned char* data, size_t size, const char* name, textur
 bool load_jpg(const char* name, texture* t) {
     g_log.info("loading %s in load_jpg()", name);
     input_file file;
-    file_bytes facts;
-    const file_status status = open_input_file(name, &file);
-    facts.kind = file.kind;
-    facts.file_size = file.size;
-    facts.largest = k_max_picture_file_size;
-    const bool too_large = status == file_status::ok && static_cast<unsigned long long>(file.size) > k_max_picture_file_size;
-    if (status != file_status::ok || too_large) {
-        log_open_failure(too_large ? file_status::too_large : status, facts, name, "%s does not exist.");
-        return drop_picture(t);
-    }
+    if (!open_picture_file(name, "%s does not exist.", &file)) return drop_picture(t);
     const picture_file_scope scope(file);
     // The walk reads the file once, up to the end of the picture; the
     // decoder reads it again from the start.

@@ -94,8 +94,8 @@ bool check_picture_budget(const picture_claim& c, bool take) {
         std::snprintf(reason, sizeof reason, "the pictures loaded may take %.1f MiB more, of %.0f MiB in all",
                       allowance.total_left / k_mib, k_folder_picture_ceiling / k_mib);
     } else if (c.cost > allowance.left + share) {
-        std::snprintf(reason, sizeof reason, "%llu bytes of picture data may take at most %.1f MiB",
-                      bytes, (allowance.left + share) / k_mib);
+        std::snprintf(reason, sizeof reason, "%llu bytes of picture data may take at most %.1f MiB", bytes,
+                      (allowance.left + share) / k_mib);
     } else {
         if (take) {
             allowance.left -= c.cost > share ? c.cost - share : 0;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <new>
 
-image::image() : m_width(0), m_height(0), m_bpp(0), m_format(0), m_data(nullptr), m_row_alignment(1), m_keep_pixels(true) {
+image::image()
+    : m_width(0), m_height(0), m_bpp(0), m_format(0), m_data(nullptr), m_row_alignment(1), m_keep_pixels(true) {
     m_name[0] = '\0';
 }
 

@@ -177,7 +177,8 @@ TEST_F(Scene, PicturesAreKeptByTheDriverAloneAndShareOneAllowance) {
     // pays for 4) leaves too little for leaves of 2048 x 2048 (43 MiB, from a
     // file that pays for 10), which alone would load.
     cleanup_scene();
-    ASSERT_TRUE(hostile::save("textures/grass.jpg", hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::baseline, 0, true)));
+    ASSERT_TRUE(
+        hostile::save("textures/grass.jpg", hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::baseline, 0, true)));
     ASSERT_TRUE(hostile::save("models/mapobjects/oak/leaves.tga", hostile::tga_rle_claiming(2048, 2048)));
     clear_log();
     build();

@@ -256,7 +256,8 @@ TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
 TEST(Hostile, LinksOutOfTheFolderAndDevicesAreRefusedAndEscapeStillEndsTheProgram) {
     require_display();
     const std::string elsewhere = make_directory("elsewhere");
-    ASSERT_TRUE(hostile::save(elsewhere + "/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}));
+    ASSERT_TRUE(
+        hostile::save(elsewhere + "/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}));
     const std::string bark = "models/mapobjects/oak/bark.tga", leaves = "models/mapobjects/oak/leaves.tga",
                       grass = "textures/grass.jpg";
     const struct {

@@ -140,17 +140,32 @@ TEST(HostileFiles, PaddingHolesAndSkippedSegmentsEarnNothing) {
         std::function<bool(const char*)> make;
         const char* what;
     } cases[] = {
-        {"after-end.jpg", [&](const char* n) { return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::after_end)); },
+        {"after-end.jpg",
+         [&](const char* n) {
+             return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::after_end));
+         },
          "zeros after the end of the picture"},
-        {"comments.jpg", [&](const char* n) { return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::comments)); },
+        {"comments.jpg",
+         [&](const char* n) {
+             return hostile::save(n, hostile::jpeg_padded(jpeg, pad, hostile::jpeg_padding::comments));
+         },
          "comment segments of zeros"},
         {"hole-after-end.jpg", [&](const char* n) { return hostile::save_sparse(n, jpeg, pad, {}); },
          "a hole after the end"},
-        {"hole-in-scan.jpg", [&](const char* n) { return hostile::save_sparse(n, jpeg_open_end, pad, {0xFF, 0xD9}); },
+        {"hole-in-scan.jpg",
+         [&](const char* n) {
+             return hostile::save_sparse(n, jpeg_open_end, pad, {0xFF, 0xD9});
+         },
          "a hole inside the coded data of the last scan"},
-        {"after-end.tga", [&](const char* n) { hostile::bytes b = tga; b.resize(b.size() + pad, 0); return hostile::save(n, b); },
+        {"after-end.tga",
+         [&](const char* n) {
+             hostile::bytes b = tga;
+             b.resize(b.size() + pad, 0);
+             return hostile::save(n, b);
+         },
          "zeros after the last packet"},
-        {"padded.pcx", [&](const char* n) { return hostile::save(n, pcx_padded); }, "zeros between the runs and the palette"},
+        {"padded.pcx", [&](const char* n) { return hostile::save(n, pcx_padded); },
+         "zeros between the runs and the palette"},
         {"hole.pcx", [&](const char* n) { return hostile::save_sparse(n, pcx_runs, pad, pcx_palette); },
          "a hole between the runs and the palette"},
     };
@@ -199,8 +214,8 @@ TEST(HostileFiles, TheUploadCountsAtTheSizeGluMakesWithItsMipmaps) {
     const struct {
         int side;
         unsigned long long upload;
-    } sides[] = {{1, 1}, {2, 2}, {3, 4}, {5, 4}, {6, 8}, {60, 64}, {95, 64}, {96, 128}, {100, 128},
-                 {128, 128}, {3072, 4096}, {3073, 4096}, {16384, 16384}};
+    } sides[] = {{1, 1},    {2, 2},     {3, 4},     {5, 4},       {6, 8},       {60, 64},      {95, 64},
+                 {96, 128}, {100, 128}, {128, 128}, {3072, 4096}, {3073, 4096}, {16384, 16384}};
     for (const auto& s : sides) EXPECT_EQ(s.upload, upload_side(s.side)) << s.side;
     // The driver's RGBA levels (4/3 of the base), and GLU's copies while it
     // builds them: the scaled picture and its levels, or the levels alone.
@@ -229,11 +244,12 @@ TEST(HostileFiles, PicturesShareOneAllowanceAndAFileEarnsItsShareOnce) {
         EXPECT_EQ(24 * mib, folder.left());
         EXPECT_TRUE(check_picture_budget(claim(100, 2 * mib)));  // its share pays: 128 MiB
         EXPECT_EQ(24 * mib, folder.left());
-        shared_picture_allowance skins;  // an inner scope draws from the same
+        shared_picture_allowance skins;                            // an inner scope draws from the same
         EXPECT_FALSE(check_picture_budget(claim(30, 64 * 1024)));  // 4 MiB share, 24 left
-        EXPECT_EQ("p claims 100 x 100 pixels, which take 30.0 MiB to decode and upload; 65536 bytes of picture data "
-                  "may take at most 28.0 MiB",
-                  last_error());
+        EXPECT_EQ(
+            "p claims 100 x 100 pixels, which take 30.0 MiB to decode and upload; 65536 bytes of picture data "
+            "may take at most 28.0 MiB",
+            last_error());
         EXPECT_EQ(24 * mib, skins.left());
         // All pictures together: 512 MiB, whoever pays.
         EXPECT_TRUE(check_picture_budget(claim(250, 4 * mib)));

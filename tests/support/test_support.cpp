@@ -298,7 +298,9 @@ static std::string copy_from(const std::string& from, const std::string& name) {
 
 std::string copy_in(const std::string& name) { return copy_from(FOREST_TEST_DATA_DIR, name); }
 
-std::string copy_generated(const std::string& name) { return copy_from(std::string(FOREST_BINARY_DIR) + "/data", name); }
+std::string copy_generated(const std::string& name) {
+    return copy_from(std::string(FOREST_BINARY_DIR) + "/data", name);
+}
 
 void put_u8(bytes& b, unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
 void put_u16(bytes& b, unsigned v) {

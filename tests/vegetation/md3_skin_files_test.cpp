@@ -65,7 +65,7 @@ TEST_F(md3_skin_files, OneFileIsOneTextureHoweverItsNameIsSpelt) {
     ASSERT_TRUE(hostile::save("hostile/s.tga", pixel_tga(7)));
     ASSERT_EQ(0, symlink("s.tga", "hostile/link.tga"));
     ASSERT_EQ(0, link("hostile/s.tga", "hostile/hard.tga"));
-    const char* names[] = {"hostile/s.tga", "hostile//s.tga", "./hostile/s.tga", "hostile/../hostile/s.tga",
+    const char* names[] = {"hostile/s.tga",    "hostile//s.tga",   "./hostile/s.tga", "hostile/../hostile/s.tga",
                            "hostile/link.tga", "hostile/hard.tga", "hostile/s"};
     std::vector<hostile::surface_spec> surfaces;
     for (const char* name : names) surfaces.push_back(surface(name, 3, {name}));
@@ -96,8 +96,10 @@ TEST_F(md3_skin_files, LinksThatLeadOutAreRefusedWithOneLine) {
         const char* skin;
         const char* error;
     } cases[] = {
-        {"hostile/absolute.tga", "skin hostile/absolute.tga of surface 0 (a) is refused: it leads outside the data folder"},
-        {"hostile/climbing.tga", "skin hostile/climbing.tga of surface 0 (a) is refused: it leads outside the data folder"},
+        {"hostile/absolute.tga",
+         "skin hostile/absolute.tga of surface 0 (a) is refused: it leads outside the data folder"},
+        {"hostile/climbing.tga",
+         "skin hostile/climbing.tga of surface 0 (a) is refused: it leads outside the data folder"},
         {"hostile/elsewhere/secret.tga",
          "skin hostile/elsewhere/secret.tga of surface 0 (a) is refused: it leads outside the data folder"},
         // Without its extension: the name with ".tga" leads out.

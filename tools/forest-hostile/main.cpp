@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
          }},
         // What a folder of a few kilobytes did with budgets that counted the
         // file system's size and each spelling of a name.
-        {"padded-jpeg", "grass.jpg: a flat 8192 x 8192 progressive JPEG of 64 scans (1 KB), a hole after its end to 6 MB",
+        {"padded-jpeg",
+         "grass.jpg: a flat 8192 x 8192 progressive JPEG of 64 scans (1 KB), a hole after its end to 6 MB",
          [](const std::string& d) {
              const bytes b = hostile::jpeg(8192, 8192, 1, jpeg_coding::arithmetic_progressive, 1, true);
              return save_with_hole(d + "/" + k_grass, b, 6 << 20);
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
         {"one-jpeg-32-names", "32 surfaces naming one 4096 x 4096 JPEG (12 MB) 32 ways",
          [](const std::string& d) {
              std::vector<std::string> skins;
-             for (int i = 1; i <= 32; ++i) skins.push_back("textures" + std::string(static_cast<size_t>(i), '/') + "s.jpg");
+             for (int i = 1; i <= 32; ++i)
+                 skins.push_back("textures" + std::string(static_cast<size_t>(i), '/') + "s.jpg");
              return save(d + "/textures/s.jpg", hostile::jpeg(4096, 4096, 3, jpeg_coding::baseline)) &&
                     save(d + "/" + k_model, model_naming(skins));
          }},
@@ -188,8 +190,7 @@ int main(int argc, char** argv) {
         {"three-photo-jpegs", "grass.jpg and two skins: 3072 x 4096 JPEGs of 9.6 MB each",
          [](const std::string& d) {
              const bytes b = hostile::jpeg(3072, 4096, 3, jpeg_coding::baseline);
-             return save(d + "/" + k_grass, b) && save(d + "/textures/a.jpg", b) &&
-                    save(d + "/textures/b.jpg", b) &&
+             return save(d + "/" + k_grass, b) && save(d + "/textures/a.jpg", b) && save(d + "/textures/b.jpg", b) &&
                     save(d + "/" + k_model, model_naming({"textures/a.jpg", "textures/b.jpg"}));
          }},
         // Links out of the folder, and devices.
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
          [&](const std::string& d) {
              const std::string bark = d + "/" + k_bark, leaves = d + "/models/mapobjects/oak/leaves.tga";
              fs::create_directories(out + "/outside");
-             return save(out + "/outside/secret.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
+             return save(out + "/outside/secret.tga",
+                         {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}) &&
                     unlink(bark.c_str()) == 0 &&
                     symlink(fs::absolute(out + "/outside/secret.tga").c_str(), bark.c_str()) == 0 &&
                     unlink(leaves.c_str()) == 0 && symlink("../../../../outside/secret.tga", leaves.c_str()) == 0;
@@ -209,7 +211,9 @@ int main(int argc, char** argv) {
              fs::rename(d + "/models", out + "/outside-models", e);
              return !e && symlink(fs::absolute(out + "/outside-models").c_str(), (d + "/models").c_str()) == 0;
          }},
-        {"device-links", "bark.tga a link to /dev/ptmx, leaves.tga a device node (the terminal multiplexer), grass.jpg a link to /dev/zero",
+        {"device-links",
+         "bark.tga a link to /dev/ptmx, leaves.tga a device node (the terminal multiplexer), grass.jpg a link to "
+         "/dev/zero",
          [](const std::string& d) {
              const std::string bark = d + "/" + k_bark, leaves = d + "/models/mapobjects/oak/leaves.tga",
                                grass = d + "/" + k_grass;
@@ -220,9 +224,13 @@ int main(int argc, char** argv) {
         // Bytes that reach a terminal or make a log line read as another.
         {"log-bytes", "skin names with 8-bit CSI and NEL, U+2028, U+202E and a backslash-n",
          [](const std::string& d) {
-             return save(d + "/" + k_model,
-                         model_naming({"a\x9b" "2J\x85" "b", "line\xe2\x80\xa8sep", "gpj.\xe2\x80\xae" "exe",
-                                       "x\\n<!> forged"}));
+             return save(d + "/" + k_model, model_naming({"a\x9b"
+                                                          "2J\x85"
+                                                          "b",
+                                                          "line\xe2\x80\xa8sep",
+                                                          "gpj.\xe2\x80\xae"
+                                                          "exe",
+                                                          "x\\n<!> forged"}));
          }},
         {"hint-folder", "no assets, in a folder named with escape sequences that clear the screen and set the title",
          [](const std::string& d) {
