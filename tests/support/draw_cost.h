@@ -37,10 +37,12 @@ constexpr double k_pixels_per_unit = 543.1891;
 // the meshes it queued and empties the queue.
 //
 // The bounds: every vertex lies within the bounding sphere, so every point
-// of a triangle is at least d - r in front of the camera and at most d + r
-// from it. A triangle of area A then covers at most A (d + r) / (d - r)^3 of
-// the image plane, and an edge of length e spans at most 2 e (d + r) /
-// (d - r)^2 of it; added up, the depth and extent limits bound both.
+// of a triangle is at least d - r in front of the camera, and at most the
+// angle t off the view axis with sin t = r / d. A triangle of area A then
+// covers at most A / (cos t (d - r)^2) of the image plane (its area times
+// the distance of its plane from the eye, over the product of its corners'
+// depths), and an edge of length e spans at most e (1 + 1 / cos t) / (d - r)
+// of it; added up, the depth and extent limits bound both.
 inline view_cost measure_near_view(model_instance& model, renderer& r) {
     view_cost cost;
     const double radius = model.m_radius;
@@ -48,8 +50,9 @@ inline view_cost measure_near_view(model_instance& model, renderer& r) {
     cost.distance = d;
     const double f = k_pixels_per_unit;
     const double pi = 3.14159265358979323846;
-    cost.max_pixels = k_md3_max_depth * pi * radius * radius * (d + radius) / std::pow(d - radius, 3) * f * f;
-    cost.max_edge_pixels = k_md3_max_extent * radius * 2 * (d + radius) / ((d - radius) * (d - radius)) * f;
+    const double cos_t = std::sqrt(1 - (radius / d) * (radius / d));
+    cost.max_pixels = k_md3_max_depth * pi * radius * radius / (cos_t * (d - radius) * (d - radius)) * f * f;
+    cost.max_edge_pixels = k_md3_max_extent * radius * (1 + 1 / cos_t) / (d - radius) * f;
 
     tree_pool pool;
     pool.m_model = &model;
