@@ -1,10 +1,13 @@
-// Feeds bytes to load_md3 as a model file, then takes the model through what
-// the program does with it: a pool of copies stood on the ground, frames seen
+// Feeds bytes to load_md3 as a model file, measures what one near view of
+// the model costs to draw against the limits (a model cheap to store and
+// costly to draw is a finding), then takes the model through what the
+// program does with it: a pool of copies stood on the ground, frames seen
 // from several places (the near/far choice, mesh copies made and released,
 // impostor pictures made and chosen), drawn into a renderer that checks what
 // it is given instead of drawing. The skins a model names are plain
 // load_image calls on those names: most do not exist; "skin.tga", written
 // here at start, does, so that skins can load too.
+#include "draw_cost.h"
 #include "fuzz_file.h"
 #include "null_renderer.h"
 
@@ -76,6 +79,23 @@ void check_model(const model_instance& model) {
     }
 }
 
+// A model that loads costs no more to draw than the limits allow: one near
+// view, measured on what the tree hands the renderer, against the bounds
+// that the vertex, triangle, depth and extent limits give that view.
+void check_drawing_cost(model_instance& model) {
+    long long vertices = 0;
+    for (int i = 0; i < model.m_mesh_count; ++i) vertices += model.m_meshes[i]->m_vertex_count;
+    if (vertices > k_md3_max_model_vertices) fault("a model has more vertices than the limit");
+    // The loader measures in double precision, the model keeps a float.
+    if (model.m_radius > k_md3_max_radius * (1 + 1e-5)) fault("a model is larger than the limit");
+    checking_renderer r;
+    const draw_cost::view_cost view = draw_cost::measure_near_view(model, r);
+    if (view.triangles > k_md3_max_model_triangles) fault("a near view draws more triangles than the limit");
+    if (!(view.pixels <= view.max_pixels)) fault("a near view covers more pixels than the depth limit allows");
+    if (!(view.edge_pixels <= view.max_edge_pixels))
+        fault("a near view's triangles reach further than the extent limit allows");
+}
+
 // The program's course with a loaded model, on a small scale: eight trees
 // from 5 to 320 units away, seen from three places in turn, one of them given
 // back to the pool and issued again after each.
@@ -128,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model_instance model;
     if (load_md3(".", "input.md3", &model)) {
         check_model(model);
+        check_drawing_cost(model);
         fly(model);
     }
     // Meshes do not own their skins (surfaces and pool copies share them);

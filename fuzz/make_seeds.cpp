@@ -5,8 +5,9 @@
 // huge pictures, JPEGs of many scans, models whose surfaces share records,
 // name many skins, name them outside the data folder or under many
 // spellings, names holding bytes a terminal obeys; pictures padded past
-// their end or costing most once uploaded), so that the fuzzers start next
-// to every budget.
+// their end or costing most once uploaded; models that cost far more to
+// draw than to store), so that the fuzzers start next to every budget and
+// limit.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -331,6 +332,20 @@ int main(int argc, char** argv) {
     put("md3/skin-spellings.md3", hostile::md3({surface("a", 4, {"skin.tga"}), surface("b", 4, {"./skin.tga"}),
                                                 surface("c", 4, {".//skin.tga"}), surface("d", 4, {"skin"})}));
     put("md3/big-surface.md3", hostile::md3({surface("big", 4096, {"skin.tga"})}));
+    // Cheap to store, costly to draw: stacked triangles past the depth and
+    // just within it, long slivers past the extent, a box past the radius,
+    // surfaces past the vertices a model may have, and the costliest kind of
+    // model within every limit.
+    put("md3/stacked-triangles.md3", hostile::md3_stacked_triangles(128, 4, {"skin.tga"}));
+    put("md3/stacked-within-depth.md3", hostile::md3_stacked_triangles(26, 4, {"skin.tga"}));
+    put("md3/long-slivers.md3", hostile::md3_at_limits(300, 300, 4, 600, 9.2, {"skin.tga"}));
+    put("md3/past-radius.md3", hostile::md3_stacked_triangles(2, 9.3, {"skin.tga"}));
+    hostile::surface_spec points = surface("points", 4096, {"skin.tga"});
+    points.triangles = 0;
+    hostile::surface_spec more_points = surface("more", 4097, {"skin.tga"});
+    more_points.triangles = 0;
+    put("md3/vertex-total.md3", hostile::md3({points, more_points}));
+    put("md3/within-limits.md3", hostile::md3_at_limits(1024, 1024, 7.9, 507, 9.2, {"skin.tga"}));
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());
         return 1;

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Starts a forest binary in every folder that forest-hostile writes (one kind
 # of hostile input each) and measures what it costs: peak resident memory,
-# seconds to the first frame, whether Escape ends it, the size of its log and
-# standard output. Needs an X display: run it through scripts/with-xvfb.sh.
+# seconds to the first frame drawn (the first caption that counts triangles),
+# whether Escape ends it and how soon, the size of its log and standard
+# output. Needs an X display: run it through scripts/with-xvfb.sh.
 # Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR] [CASES]
 #   (defaults: build/forest and build/hostile; the folders come from
 #   build/forest-hostile and the assets in build/data; CASES, an extended
-#   regular expression, picks the cases by name)
+#   regular expression, picks the cases by name). FIRST_WAIT (default 60) and
+#   ESCAPE_WAIT (default 10) are the seconds a case may take to draw its first
+#   frame and to end after Escape.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 forest=$(realpath "${1:-build/forest}")
 out=${2:-build/hostile}
 pick=${3:-.}
-limit=60  # seconds a case may take to show its first frame
+limit=${FIRST_WAIT:-60}  # seconds a case may take to show its first frame
+escape_wait=${ESCAPE_WAIT:-10}
 
 mkdir -p "$out"
 out=$(realpath "$out")
@@ -32,7 +36,7 @@ while IFS=$'\t' read -r name what; do
     pid=$!
     first="-"
     for _ in $(seq 1 $((limit * 10))); do
-        if xdotool search --name '^fps: ' >/dev/null 2>&1; then
+        if xdotool search --name '^fps: .*triangles: [1-9]' >/dev/null 2>&1; then
             first=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
             break
         fi
@@ -41,8 +45,10 @@ while IFS=$'\t' read -r name what; do
     done
     sleep 2
     xdotool key Escape 2>/dev/null
+    escaped=$(date +%s%N)
     outcome="exit"
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 1 $((escape_wait * 20))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    after=$(awk -v a="$escaped" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
     if kill -0 "$pid" 2>/dev/null; then
         outcome="hung, killed"
         pkill -KILL -P "$pid"
@@ -50,7 +56,7 @@ while IFS=$'\t' read -r name what; do
     fi
     wait "$pid"
     status=$?
-    [ "$outcome" = exit ] && outcome="exit $status"
+    [ "$outcome" = exit ] && outcome="exit $status, ${after} s"
     [ "$status" -gt 128 ] && [ "$outcome" != "hung, killed" ] && outcome="signal $((status - 128))"
     peak=$(tail -1 "$tmp/time" 2>/dev/null | grep -oE '^[0-9]+$' || echo 0)
     log=-

@@ -30,9 +30,10 @@ const long long k_st_size = 8;
 const long long k_vertex_size = 8;
 
 const int k_version = 15;
-// Limits of the format as the games that use it set them, which no real
-// model goes beyond; the vertices are the exception, up to what 16-bit
-// indices address, and triangles up to two per vertex.
+// Limits of one surface as the games that use the format set them, which
+// no real model goes beyond; the vertices are the exception, up to what
+// 16-bit indices address, and triangles up to two per vertex. The model's
+// totals (md3_loader.h) are far lower.
 const int k_max_frames = 1024;
 const int k_max_tags = 16;
 const int k_max_surfaces = 32;
@@ -40,8 +41,8 @@ const int k_max_shaders = 256;
 const long long k_max_vertices = 65536;
 const long long k_max_triangles = 2 * k_max_vertices;
 // Far above any real model. Since every record belongs to one surface and
-// no two records share bytes, the decoded model takes at most about four
-// times its file (a 32-byte vertex from each 8-byte record).
+// no two records share bytes, nothing is decoded twice; the model's totals
+// bound what is decoded.
 const long long k_max_file_size = 64LL << 20;
 
 const float k_position_scale = 0.00048828125f;  // 1/2048
@@ -87,9 +88,18 @@ bool fail(std::string* problem, const char* format, ...) {
     return false;
 }
 
-// Reads the surface at offset s (already known to hold a surface header).
+// What the surfaces read so far hold, against the model's limits.
+struct model_totals {
+    int surfaces = 0;  // in the model
+    long long vertices = 0;  // of one frame
+    long long triangles = 0;
+    long long vertex_records = 0;  // of all frames
+};
+
+// Reads the surface at offset s (already known to hold a surface header),
+// adding its counts to *totals.
 bool parse_surface(const unsigned char* data, long long size, long long s, int index, md3_surface* out,
-                   long long* end, std::string* problem) {
+                   long long* end, model_totals* totals, std::string* problem) {
     byte_reader in(data, static_cast<size_t>(size));
     in.seek(static_cast<size_t>(s) + 4);
     const std::string name = get_name(in, 64);
@@ -138,6 +148,27 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
         for (const record_block& b : blocks)
             if (&a < &b && a.bytes > 0 && b.bytes > 0 && a.offset < b.offset + b.bytes && b.offset < a.offset + a.bytes)
                 return fail(problem, "is damaged: the %s and the %s of surface %d overlap", a.what, b.what, index);
+
+    // The model's totals, before anything of this surface is decoded.
+    totals->vertices += num_verts;
+    totals->triangles += num_triangles;
+    totals->vertex_records += vertex_records;
+    const struct {
+        const char* verdict;
+        count_limit c;
+    } model_limits[] = {
+        {"is too costly to draw", {"vertices a frame", totals->vertices, k_md3_max_model_vertices}},
+        {"is too costly to draw", {"triangles", totals->triangles, k_md3_max_model_triangles}},
+        {"is too large", {"vertices over all its frames", totals->vertex_records, k_md3_max_vertex_records}},
+    };
+    for (const auto& m : model_limits) {
+        if (m.c.count <= m.c.limit) continue;
+        if (index + 1 < totals->surfaces)
+            return fail(problem, "%s: its first %d surfaces already hold %lld %s (at most %lld)", m.verdict, index + 1,
+                        m.c.count, m.c.what, m.c.limit);
+        return fail(problem, "%s: its surfaces hold %lld %s (at most %lld)", m.verdict, m.c.count, m.c.what,
+                    m.c.limit);
+    }
 
     std::unique_ptr<md3_mesh> mesh(new (std::nothrow) md3_mesh());
     if (!mesh) return fail(problem, "could not be read: out of memory");
@@ -243,13 +274,78 @@ bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surfac
 
     std::vector<md3_surface> result(num_surfaces);
     long long s = ofs_surfaces;
+    model_totals totals;
+    totals.surfaces = num_surfaces;
     for (int i = 0; i < num_surfaces; ++i) {
         if (!in_file(size, s, 1, k_surface_header_size))
             return fail(problem, "is damaged: surface %d lies outside the file", i);
-        if (!parse_surface(data, size, s, i, &result[i], &s, problem)) return false;
+        if (!parse_surface(data, size, s, i, &result[i], &s, &totals, problem)) return false;
     }
+    const md3_drawing_cost cost = md3_cost(result);
+    if (!(cost.radius <= k_md3_max_radius))
+        return fail(problem, "is too large to draw: its bounding radius is %.1f units (at most %g)", cost.radius,
+                    k_md3_max_radius);
+    if (!(cost.depth <= k_md3_max_depth))
+        return fail(problem,
+                    "is too costly to draw: its triangles cover %.1f times the area of its bounding disc (at most %g)",
+                    cost.depth, k_md3_max_depth);
+    if (!(cost.extent <= k_md3_max_extent))
+        return fail(problem,
+                    "is too costly to draw: its triangles' longest edges add up to %.1f times its bounding radius (at "
+                    "most %g)",
+                    cost.extent, k_md3_max_extent);
     surfaces->swap(result);
     return true;
+}
+
+md3_drawing_cost md3_cost(const std::vector<md3_surface>& surfaces) {
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    double area = 0, length = 0;
+    for (const md3_surface& surface : surfaces) {
+        const md3_mesh* mesh = surface.mesh.get();
+        if (!mesh || mesh->m_vertex_count <= 0) continue;
+        for (int v = 0; v < mesh->m_vertex_count; ++v) {
+            const vec3& p = mesh->m_vertices[v].position;
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = any ? std::fmin(lo[k], c[k]) : c[k];
+                hi[k] = any ? std::fmax(hi[k], c[k]) : c[k];
+            }
+            any = true;
+        }
+        for (int t = 0; t < mesh->m_triangle_count; ++t) {
+            const uint16_t* i = mesh->m_triangle_list[t].index;
+            double p[3][3];
+            for (int k = 0; k < 3; ++k) {
+                const vec3& v = mesh->m_vertices[i[k]].position;
+                p[k][0] = v.x;
+                p[k][1] = v.y;
+                p[k][2] = v.z;
+            }
+            double e[3][3];
+            double longest = 0;  // squared
+            for (int k = 0; k < 3; ++k) {
+                for (int c = 0; c < 3; ++c) e[k][c] = p[(k + 1) % 3][c] - p[k][c];
+                longest = std::fmax(longest, e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]);
+            }
+            const double n[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                                 e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+            area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            length += std::sqrt(longest);
+        }
+    }
+    md3_drawing_cost cost;
+    double r2 = 0;
+    for (int k = 0; k < 3; ++k) r2 += 0.25 * (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    cost.radius = std::sqrt(r2);
+    // A triangle with an edge of positive length spans a box of positive
+    // size; positions are multiples of 1/2048, so r2 cannot round to zero.
+    if (length > 0) {
+        cost.depth = area / (3.14159265358979323846 * r2);
+        cost.extent = length / cost.radius;
+    }
+    return cost;
 }
 
 namespace {

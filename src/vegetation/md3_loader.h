@@ -8,10 +8,33 @@
 
 class model_instance;
 
+// What a model may cost. Every tree near the camera draws the whole model in
+// every frame and holds a world-space copy of its first frame's vertices (32
+// bytes each); every frame of the file is decoded once, into the prototype.
+// The limits lie well above any real model (the figures are in the README)
+// and keep every frame of an accepted model within a few normal frames.
+// Totals over all surfaces:
+constexpr long long k_md3_max_model_vertices = 8192;    // vertices of one frame
+constexpr long long k_md3_max_model_triangles = 8192;
+constexpr long long k_md3_max_vertex_records = 262144;  // vertices of all frames
+// Bounding radius in world units: what a near tree costs grows with its
+// size on the screen, whatever its shape.
+constexpr double k_md3_max_radius = 16;
+// Depth: the total area of the first frame's triangles over the area of the
+// bounding disc, pi r^2. Drawn near the camera, the model covers each pixel
+// of its disc about that many times on average, however few bytes its file
+// takes.
+constexpr double k_md3_max_depth = 8;
+// Extent: the triangles' longest edges, added up, over the bounding radius.
+// A rasterizer works along the whole length of a triangle, so a long thin one
+// costs much more than its area; this bounds that as depth bounds the area.
+constexpr double k_md3_max_extent = 512;
+
 // Reads the MD3 model path + "/" + file into model, with one mesh per surface
 // and each surface's skin loaded through load_image. Returns false, with one
 // error line naming the file and leaving the model as it was, when the file
-// cannot be opened or is not a well-formed version-15 MD3 file.
+// cannot be opened, is not a well-formed version-15 MD3 file or goes past
+// the limits above.
 bool load_md3(const char* path, const char* file, model_instance* model);
 
 // One surface as parse_md3 reads it: the mesh with its decoded vertices (all
@@ -27,5 +50,17 @@ struct md3_surface {
 // its header gives after checking it against the size. Returns false and a
 // description of the fault in *problem (to follow "model <name> ", e.g.
 // "doesn't have IDP3 ID") when the bytes are not a well-formed version-15
-// MD3 file; *surfaces is then left empty. Never reads outside data.
+// MD3 file or the model goes past the limits above; *surfaces is then left
+// empty. The totals are checked before each surface is decoded, so a refused
+// model costs no more than the limits allow. Never reads outside data.
 bool parse_md3(const unsigned char* data, size_t size, std::vector<md3_surface>* surfaces, std::string* problem);
+
+// What parsed surfaces cost to draw, from their first frame: the bounding
+// radius (the half-diagonal of the box around the vertices, as center_model
+// gives it to the model), depth and extent as above (0 without triangles).
+struct md3_drawing_cost {
+    double radius = 0;
+    double depth = 0;
+    double extent = 0;
+};
+md3_drawing_cost md3_cost(const std::vector<md3_surface>& surfaces);

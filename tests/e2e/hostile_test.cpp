@@ -1,9 +1,10 @@
 // The whole program given damaged files: a model cut short at many lengths,
-// skin pictures full of random bytes, links out of its folder and devices.
-// Each start must log the fault, keep running, draw frames and end cleanly
-// on Escape.
+// skin pictures full of random bytes, links out of its folder and devices,
+// models costly to draw. Each start must log the fault, keep running, draw
+// frames and end cleanly on Escape.
 #include "forest_process.h"
 #include "hostile_inputs.h"
+#include "vegetation/md3_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ using namespace test_support;
 namespace {
 
 const char* const k_model = "models/mapobjects/oak/oak3.md3";
+const char* const k_bark = "models/mapobjects/oak/bark.tga";
 const char* const k_model_log_name = "models/mapobjects/oak//oak3.md3";
 // The sky strip alone: what a frame without trees draws.
 const char* const k_sky_only = "triangles: 1739,";
@@ -229,15 +231,24 @@ TEST(Hostile, ALogThatIsASymbolicLinkLeavesItsTargetAlone) {
 
 TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
     require_display();
-    auto part = [](int vertices) { return hostile::surface("part", vertices, {"models/mapobjects/oak/bark.tga"}); };
+    auto part = [](int vertices, int triangles) {
+        hostile::surface_spec s = hostile::surface("part", vertices, {"models/mapobjects/oak/bark.tga"});
+        s.triangles = triangles;
+        return s;
+    };
     const struct {
         const char* name;
         hostile::bytes model;
         bool trees;  // the model loads and trees are drawn
     } cases[] = {
-        {"300 small surfaces", hostile::md3(std::vector<hostile::surface_spec>(300, part(30))), false},
-        {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(2000))), true},
-        {"one surface of 65536 vertices", hostile::md3({part(65536)}), true},
+        {"300 small surfaces", hostile::md3(std::vector<hostile::surface_spec>(300, part(30, 30))), false},
+        {"32 surfaces of 256 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(256, 8))), true},
+        {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(2000, 8))), false},
+        {"one surface of 65536 vertices", hostile::md3({part(65536, 65536)}), false},
+        {"the costliest model within the limits",
+         hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices), static_cast<int>(k_md3_max_model_triangles),
+                                0.99 * k_md3_max_depth, 0.99 * k_md3_max_extent, 9.2, {k_bark}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,5 +318,34 @@ TEST(Hostile, LinksOutOfTheFolderAndDevicesAreRefusedAndEscapeStillEndsTheProgra
         for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(0u, errors[i].rfind(c.errors[i], 0)) << errors[i];
         EXPECT_EQ(c.trees, r.last_caption.find(k_sky_only) == std::string::npos) << r.last_caption;
         EXPECT_EQ(std::string::npos, read_file(dir + "/log.txt").find("loading " + elsewhere));
+    }
+}
+
+TEST(Hostile, AModelCostlyToDrawIsRefusedAndEscapeStillEndsTheProgram) {
+    require_display();
+    const struct {
+        const char* name;
+        hostile::bytes model;
+        const char* error;
+    } cases[] = {
+        // 98 KB that would cover the screen thousands of times a frame.
+        {"8192 stacked triangles", hostile::md3_stacked_triangles(8192, 4, {k_bark}),
+         "is too costly to draw: its triangles cover 2458.5 times the area of its bounding disc (at most 8)"},
+        {"long slivers", hostile::md3_at_limits(1000, 1000, 7.9, 1000, 9.2, {k_bark}),
+         "is too costly to draw: its triangles' longest edges add up to"},
+        {"a box past the radius", hostile::md3_stacked_triangles(2, 15, {k_bark}),
+         "is too large to draw: its bounding radius is 26.0 units (at most 16)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_assets(std::string("costly-") + std::to_string(c.model.size()));
+        ASSERT_TRUE(hostile::save(dir + "/" + k_model, c.model));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+        ASSERT_EQ(1u, errors.size()) << joined(errors);
+        EXPECT_EQ(0u, errors[0].find(std::string("<!> model ") + k_model_log_name + " " + c.error)) << errors[0];
+        EXPECT_NE(std::string::npos, r.last_caption.find(k_sky_only)) << r.last_caption;
+        EXPECT_EQ(errors[0] + "\n", r.out) << "the error, and only it, is echoed";
     }
 }

@@ -192,6 +192,10 @@ struct surface_spec {
     std::vector<std::string> shaders;
     int vertices = 3;
     int triangles = 1;
+    // When given, the vertices' positions in file units (x, y, z each) and
+    // the triangles' corners (three each), in place of the circle below.
+    std::vector<int16_t> positions;
+    std::vector<int> corners;
 };
 
 // A surface of `vertices` vertices and as many triangles, naming shaders.
@@ -210,7 +214,8 @@ constexpr size_t k_md3_surface_header = 108;
 
 // A version-15 model in the usual layout (header, one frame, surfaces; in a
 // surface: header, shader records, triangles, texture coordinates,
-// vertices). Vertices lie on a circle of radius 2 standing on z = 0..4.
+// vertices). Vertices lie on a circle of radius 2 standing on z = 0..4,
+// unless the surface gives its positions and corners.
 inline bytes md3(const std::vector<surface_spec>& surfaces) {
     bytes b;
     put_name(b, "IDP3", 4);
@@ -250,16 +255,26 @@ inline bytes md3(const std::vector<surface_spec>& surfaces) {
             put32(b, static_cast<uint32_t>(j));
         }
         for (int t = 0; t < s.triangles; ++t)
-            for (int k = 0; k < 3; ++k) put32(b, s.vertices > 0 ? static_cast<uint32_t>((t + k) % s.vertices) : 0);
+            for (int k = 0; k < 3; ++k) {
+                const size_t c = 3 * static_cast<size_t>(t) + k;
+                put32(b, c < s.corners.size()  ? static_cast<uint32_t>(s.corners[c])
+                         : s.vertices > 0      ? static_cast<uint32_t>((t + k) % s.vertices)
+                                               : 0);
+            }
         for (int v = 0; v < s.vertices; ++v) {
             put_float(b, (v % 16) / 16.0f);
             put_float(b, (v / 16 % 16) / 16.0f);
         }
         for (int v = 0; v < s.vertices; ++v) {
-            const double a = 6.283185307 * v / (s.vertices > 0 ? s.vertices : 1);
-            put16(b, static_cast<unsigned>(static_cast<int16_t>(2048 * 2 * std::cos(a))) & 0xffff);
-            put16(b, static_cast<unsigned>(static_cast<int16_t>(2048 * 2 * std::sin(a))) & 0xffff);
-            put16(b, static_cast<unsigned>(2048 * 4 * (v % 2)));
+            const size_t p = 3 * static_cast<size_t>(v);
+            if (p + 2 < s.positions.size()) {
+                for (int k = 0; k < 3; ++k) put16(b, static_cast<uint16_t>(s.positions[p + k]));
+            } else {
+                const double a = 6.283185307 * v / (s.vertices > 0 ? s.vertices : 1);
+                put16(b, static_cast<unsigned>(static_cast<int16_t>(2048 * 2 * std::cos(a))) & 0xffff);
+                put16(b, static_cast<unsigned>(static_cast<int16_t>(2048 * 2 * std::sin(a))) & 0xffff);
+                put16(b, static_cast<unsigned>(2048 * 4 * (v % 2)));
+            }
             put8(b, 64);
             put8(b, static_cast<unsigned>(v));
         }
@@ -303,6 +318,93 @@ inline bytes md3_shared_records(int count, int vertices) {
         set32(b, s + 100, static_cast<int32_t>(last - s) + ofs_xyz);
     }
     return b;
+}
+
+// Cheap to store, costly to draw. The box of these models is a cube of
+// half-side `half` units centred on the origin, so their bounding radius is
+// r = sqrt(3) half and their bounding disc has the area 3 pi half^2.
+
+inline int16_t md3_units(double x) { return static_cast<int16_t>(std::lround(x * 2048)); }
+
+// A triangle spanning the cube: standing on its bottom diagonal, its apex
+// above one end, at (-h, -h, -h), (h, h, -h), (h, h, h). It adds 2 sqrt(2) /
+// (3 pi), about 0.3, to the model's depth (its triangles' area over the area
+// of its bounding disc) and 2 to its extent (their longest edges over r).
+inline std::vector<int16_t> md3_spanning_triangle(double half) {
+    return {md3_units(-half), md3_units(-half), md3_units(-half), md3_units(half), md3_units(half),
+            md3_units(-half), md3_units(half),  md3_units(half),  md3_units(half)};
+}
+
+// One surface of `triangles` identical triangles spanning the box: 8192 of
+// them, 98 KB of file, cover the bounding disc about 2,460 times.
+inline bytes md3_stacked_triangles(int triangles, double half = 4, const std::vector<std::string>& shaders = {}) {
+    surface_spec s;
+    s.name = "stacked";
+    s.shaders = shaders;
+    s.vertices = 3;
+    s.triangles = triangles;
+    s.positions = md3_spanning_triangle(half);
+    for (int t = 0; t < triangles; ++t) s.corners.insert(s.corners.end(), {0, 1, 2});
+    return md3({s});
+}
+
+// The costliest model to draw within the given totals (vertices at least 5):
+// one surface of `vertices` vertices and `triangles` triangles whose depth
+// and extent come as close to `depth` and `extent` as whole triangles allow.
+// As many triangles as the depth allows span the box (each adding about 0.3
+// to the depth); as many again as the rest of the extent allows are slivers
+// from corner to opposite corner, long but of little area; the others are
+// small right triangles (legs half / 32) on a lattice about the centre.
+inline bytes md3_at_limits(int vertices, int triangles, double depth, double extent, double half,
+                           const std::vector<std::string>& shaders = {}) {
+    const double pi = 3.14159265358979;
+    const double leg = half / 32, r = std::sqrt(3.0) * half;
+    const double disc = pi * r * r;
+    const double span_depth = 2 * std::sqrt(2.0) * half * half / disc, span_extent = 2;
+    // A sliver from (-h, -h, -h) to (h, h, h) through a point sqrt(2) leg off that diagonal.
+    const double sliver_depth = 0.5 * 2 * r * std::sqrt(2.0) * leg / disc;
+    const double small_depth = 0.5 * leg * leg / disc, small_extent = std::sqrt(2.0) * leg / r;
+    // The most spanning triangles that leave room in the depth for slivers
+    // up to the extent; failing that, slivers alone, as many as both allow.
+    int spanning = 0, slivers = 0;
+    for (int n = triangles; n >= 0; --n) {
+        const double extent_left = extent - n * span_extent - (triangles - n) * small_extent;
+        const double depth_left = depth - n * span_depth - (triangles - n) * small_depth;
+        if (extent_left < 0 || depth_left < 0) continue;
+        const int by_extent = std::min(triangles - n, static_cast<int>(extent_left / (span_extent - small_extent)));
+        const int by_depth = static_cast<int>(depth_left / (sliver_depth - small_depth));
+        spanning = n;
+        slivers = std::min(by_extent, by_depth);
+        if (by_extent <= by_depth || n == 0) break;
+    }
+    surface_spec s;
+    s.name = "costly";
+    s.shaders = shaders;
+    s.vertices = vertices;
+    s.triangles = triangles;
+    s.positions = md3_spanning_triangle(half);
+    for (double c : {leg, -leg, 0.0}) s.positions.push_back(md3_units(c));
+    const int lattice = vertices - 4;
+    int n = 2;
+    while (n * n * n < lattice) ++n;
+    for (int v = 0; v < lattice; ++v) {
+        const int c[3] = {v % n, v / n % n, v / n / n};
+        for (int k : c) s.positions.push_back(md3_units((k - n / 2) * leg));
+    }
+    for (int t = 0; t < triangles; ++t) {
+        if (t < spanning) {
+            s.corners.insert(s.corners.end(), {0, 1, 2});
+        } else if (t < spanning + slivers) {
+            s.corners.insert(s.corners.end(), {0, 2, 3});
+        } else {
+            // Lattice points whose neighbours along x and y exist, in turn.
+            int i = (t - spanning - slivers) % lattice;
+            for (int tries = 0; tries < lattice && (i % n == n - 1 || i / n % n == n - 1 || i + n >= lattice); ++tries)
+                i = (i + 1) % lattice;
+            s.corners.insert(s.corners.end(), {4 + i, 4 + i + 1, 4 + i + n});
+        }
+    }
+    return md3({s});
 }
 
 // ---- files ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,48 @@ TEST(md3_corpus, EveryFileLoadsAsAModel) {
         }
         md3_fixture::delete_skins(model);
     }
+}
+
+// The figures that the model limits come from (see the README): the most
+// that any of these files holds or costs to draw, far within the limits.
+TEST(md3_corpus, TheFilesCostToDrawWhatTheLimitsWereSetFrom) {
+    long long vertices = 0, triangles = 0, records = 0;
+    double radius = 0, depth = 0, extent = 0, least_depth = 1e9;
+    for (const model_facts& m : corpus()) {
+        SCOPED_TRACE(m.file);
+        const std::string data = read_file(data_path(std::string("md3/") + m.file));
+        std::vector<md3_surface> surfaces;
+        std::string problem;
+        ASSERT_TRUE(parse_md3(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &surfaces, &problem))
+            << problem;
+        long long v = 0, t = 0, r = 0;
+        for (const md3_surface& s : surfaces) {
+            v += s.mesh->m_vertex_count;
+            t += s.mesh->m_triangle_count;
+            r += static_cast<long long>(s.mesh->m_vertex_count) * s.frame_count;
+        }
+        const md3_drawing_cost cost = md3_cost(surfaces);
+        vertices = std::max(vertices, v);
+        triangles = std::max(triangles, t);
+        records = std::max(records, r);
+        radius = std::max(radius, cost.radius);
+        depth = std::max(depth, cost.depth);
+        extent = std::max(extent, cost.extent);
+        if (t > 0) least_depth = std::min(least_depth, cost.depth);
+    }
+    EXPECT_EQ(2340, vertices);
+    EXPECT_EQ(2663, triangles);
+    EXPECT_EQ(4069, records);
+    EXPECT_NEAR(2.24, radius, 0.01);
+    EXPECT_NEAR(0.45, least_depth, 0.01);
+    EXPECT_NEAR(1.40, depth, 0.01);
+    EXPECT_NEAR(197, extent, 1);
+    EXPECT_LE(3 * vertices, k_md3_max_model_vertices);
+    EXPECT_LE(3 * triangles, k_md3_max_model_triangles);
+    EXPECT_LE(64 * records, k_md3_max_vertex_records);
+    EXPECT_LE(7 * radius, k_md3_max_radius);
+    EXPECT_LE(5 * depth, k_md3_max_depth);
+    EXPECT_LE(2 * extent, k_md3_max_extent);
 }
 
 TEST(md3_corpus, AModelWithoutSurfacesLoadsEmpty) {

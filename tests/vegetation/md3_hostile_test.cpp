@@ -1,9 +1,10 @@
-// Models made to cost far more than their size, or to reach outside the data
-// folder and into the log. Each is refused with one error line, or loads
-// with what it costs bounded by its file.
+// Models made to cost far more than their size, in memory or in drawing, or
+// to reach outside the data folder and into the log. Each is refused with one
+// error line, or loads with what it costs bounded by its file and the limits.
 #include "md3_fixture.h"
 #include "recording_renderer.h"
 
+#include "draw_cost.h"
 #include "heap_meter.h"
 #include "hostile_inputs.h"
 #include "platform/camera.h"
@@ -33,6 +34,14 @@ std::vector<std::string> errors() {
     for (const std::string& line : log_lines())
         if (line.rfind("<!> ", 0) == 0) found.push_back(line.substr(4));
     return found;
+}
+
+// The costliest model within the limits: the most vertices and triangles,
+// depth and extent just below theirs, as large as the radius allows.
+hostile::bytes at_limits() {
+    return hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices),
+                                  static_cast<int>(k_md3_max_model_triangles), 0.99 * k_md3_max_depth,
+                                  0.99 * k_md3_max_extent, 9.2);
 }
 
 class md3_hostile : public ::testing::Test {
@@ -85,18 +94,124 @@ TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
 }
 
 TEST_F(md3_hostile, ALoadedModelTakesAFewTimesItsFile) {
-    // The most surfaces a model may have, each of many vertices.
-    const hostile::bytes file = hostile::md3(std::vector<surface_spec>(32, surface("part", 4000)));
+    // The most vertices and triangles a model may have.
+    const hostile::bytes file = at_limits();
     ASSERT_TRUE(load(file));
-    EXPECT_EQ(32, model.m_mesh_count);
+    EXPECT_EQ(k_md3_max_model_vertices, model.m_meshes[0]->m_vertex_count);
     // A 32-byte vertex from 16 bytes of file (vertex and texture coordinate),
     // 12 bytes of indices from each 12-byte triangle, plus the file itself.
     EXPECT_LT(heap_meter::peak_growth(), 4 * static_cast<long long>(file.size()) + k_mib);
 }
 
-TEST_F(md3_hostile, AModelOfThe65536VerticesIndicesAddressStaysCheapFarAway) {
-    ASSERT_TRUE(load(hostile::md3({surface("big", 65536)})));
-    ASSERT_EQ(65536, model.m_meshes[0]->m_vertex_count);
+// Models that cost little to store and much to draw, each refused with one
+// error line naming the model and the limit, the model it loaded into left
+// as it was; and the costliest ones within the limits, loaded.
+TEST_F(md3_hostile, ModelsCostlyToDrawAreRefusedAndThoseWithinTheLimitsLoad) {
+    const int v = static_cast<int>(k_md3_max_model_vertices), t = static_cast<int>(k_md3_max_model_triangles);
+    // 33 frames of the most vertices a frame may have: past the vertices of all frames.
+    md3_fixture::model frames;
+    frames.frames = 33;
+    md3_fixture::surface many = md3_fixture::box("frames", {0, 0, 0}, {1, 1, 1});
+    many.frames = 33;
+    many.st.resize(static_cast<size_t>(v), {0, 0});
+    many.vertices.resize(static_cast<size_t>(v) * 33, {0, 0, 0});
+    frames.surfaces.push_back(many);
+    surface_spec tall = surface("tall", 4000);
+    tall.triangles = 1;
+    // Spanning triangles add about 0.3 each to the depth: 26 stay within 8, 27 do not.
+    const int within_depth = static_cast<int>(k_md3_max_depth / 0.3001);
+    const struct {
+        const char* name;
+        hostile::bytes file;
+        const char* error;  // null: loads
+    } cases[] = {
+        {"8192 stacked triangles", hostile::md3_stacked_triangles(8192),
+         "is too costly to draw: its triangles cover 2458.5 times the area of its bounding disc (at most 8)"},
+        {"one stacked triangle past the depth", hostile::md3_stacked_triangles(within_depth + 1),
+         "is too costly to draw: its triangles cover 8.1 times the area of its bounding disc (at most 8)"},
+        {"stacked triangles up to the depth", hostile::md3_stacked_triangles(within_depth), nullptr},
+        {"long slivers past the extent",
+         hostile::md3_at_limits(v, t, k_md3_max_depth, 1.1 * k_md3_max_extent, 9.2),
+         "is too costly to draw: its triangles' longest edges add up to 56"},
+        {"at the limits", at_limits(), nullptr},
+        {"one triangle too many", hostile::md3_at_limits(v, t + 1, 4, 100, 9.2),
+         "is too costly to draw: its surfaces hold 8193 triangles (at most 8192)"},
+        {"one vertex too many", hostile::md3_at_limits(v + 1, t, 4, 100, 9.2),
+         "is too costly to draw: its surfaces hold 8193 vertices a frame (at most 8192)"},
+        {"too many vertices over four surfaces", hostile::md3({tall, tall, tall, tall}),
+         "is too costly to draw: its first 3 surfaces already hold 12000 vertices a frame (at most 8192)"},
+        {"too many vertices over all frames", md3_fixture::encode(frames),
+         "is too large: its surfaces hold 270336 vertices over all its frames (at most 262144)"},
+        {"larger than the radius allows", hostile::md3_stacked_triangles(1, 9.3),
+         "is too large to draw: its bounding radius is 16.1 units (at most 16)"},
+        {"as large as the radius allows", hostile::md3_stacked_triangles(1, 9.2), nullptr},
+    };
+    ASSERT_TRUE(load(hostile::md3({surface("kept", 3)})));
+    md3_mesh* const kept = model.m_meshes[0];
+    const float kept_radius = model.m_radius;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.error) {
+            model_instance loaded;
+            ASSERT_TRUE(hostile::save("hostile/within.md3", c.file));
+            clear_log();
+            EXPECT_TRUE(load_md3("hostile", "within.md3", &loaded));
+            EXPECT_EQ(0, count_log_errors()) << read_log();
+            EXPECT_LE(loaded.m_radius, k_md3_max_radius);
+            continue;
+        }
+        EXPECT_FALSE(load(c.file));
+        // Refused by a count before anything is decoded, or after decoding
+        // what the limits allow.
+        EXPECT_LT(heap_meter::peak_growth(), static_cast<long long>(c.file.size()) + k_mib);
+        ASSERT_EQ(1u, errors().size()) << read_log();
+        EXPECT_EQ(0u, errors()[0].find(std::string("model hostile/model.md3 ") + c.error)) << errors()[0];
+        ASSERT_EQ(1, model.m_mesh_count);
+        EXPECT_EQ(kept, model.m_meshes[0]);
+        EXPECT_EQ(kept_radius, model.m_radius);
+    }
+}
+
+// What one near view of a model costs, measured on what the tree hands the
+// renderer, stays within what the limits allow for every model that loads;
+// a model built without the loader's checks shows what a finding looks like.
+TEST_F(md3_hostile, ANearViewOfAnAcceptedModelCostsNoMoreThanTheLimitsAllow) {
+    ASSERT_TRUE(load(at_limits()));
+    recording_renderer r;
+    const draw_cost::view_cost within = draw_cost::measure_near_view(model, r);
+    EXPECT_EQ(k_md3_max_model_triangles, within.triangles);
+    EXPECT_GT(within.pixels, 0.0);
+    EXPECT_LE(within.pixels, within.max_pixels);
+    EXPECT_GT(within.edge_pixels, 0.0);
+    EXPECT_LE(within.edge_pixels, within.max_edge_pixels);
+
+    // The 8192 stacked triangles, made into a model by hand.
+    std::vector<md3_surface> surfaces;
+    std::string problem;
+    const hostile::bytes stacked = hostile::md3_stacked_triangles(8192);
+    EXPECT_FALSE(parse_md3(stacked.data(), stacked.size(), &surfaces, &problem));
+    model_instance by_hand;
+    md3_mesh* mesh = new md3_mesh();
+    mesh->m_vertex_count = 3;
+    mesh->m_triangle_count = 8192;
+    mesh->m_index_count = 3 * 8192;
+    mesh->m_vertices = new mesh_vertex[3]();
+    mesh->m_vertices[0].position = vec3(-4, -4, -4);
+    mesh->m_vertices[1].position = vec3(4, 4, -4);
+    mesh->m_vertices[2].position = vec3(4, 4, 4);
+    mesh->m_indices = new uint16_t[3 * 8192];
+    mesh->m_triangle_list = new md3_triangle[8192];
+    for (int i = 0; i < 3 * 8192; ++i) mesh->m_indices[i] = static_cast<uint16_t>(i % 3);
+    by_hand.m_meshes = new md3_mesh*[1]{mesh};
+    by_hand.m_mesh_count = 1;
+    by_hand.center_model();
+    const draw_cost::view_cost costly = draw_cost::measure_near_view(by_hand, r);
+    EXPECT_EQ(8192, costly.triangles);
+    EXPECT_GT(costly.pixels, 20 * costly.max_pixels) << "covers its part of the screen thousands of times";
+}
+
+TEST_F(md3_hostile, AModelAtTheLimitsStaysCheapFarAway) {
+    ASSERT_TRUE(load(at_limits()));
     tree_pool pool;
     pool.m_model = &model;
     heap_meter::start();
@@ -118,7 +233,7 @@ TEST_F(md3_hostile, AModelOfThe65536VerticesIndicesAddressStaysCheapFarAway) {
     set.release_far(&c);
     EXPECT_GT(set.count(), 0u);
     EXPECT_LT(set.count(), 100u);
-    const long long per_tree = 65536 * static_cast<long long>(sizeof(mesh_vertex)) + 4096;
+    const long long per_tree = k_md3_max_model_vertices * static_cast<long long>(sizeof(mesh_vertex)) + 4096;
     EXPECT_LT(heap_meter::peak_growth(), static_cast<long long>(set.count()) * per_tree + 8 * k_mib);
     set.clear();
 }
@@ -159,6 +274,7 @@ TEST_F(md3_hostile, MissingSkinsGiveAFewErrorsPerSurfaceAtMost) {
         std::vector<std::string> names;
         for (int j = 0; j < 256; ++j) names.push_back("missing/" + std::to_string(i) + "-" + std::to_string(j));
         surfaces.push_back(surface("s" + std::to_string(i), 3, names));
+        surfaces.back().triangles = 0;  // 32 surfaces of one triangle thrice would be too costly to draw
     }
     const hostile::bytes file = hostile::md3(surfaces);
     ASSERT_TRUE(load(file));

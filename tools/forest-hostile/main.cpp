@@ -3,6 +3,7 @@
 // and prints the cases, one per line: name, then what it holds.
 // scripts/hostile-flight.sh starts a forest binary in each and measures it.
 #include "hostile_inputs.h"
+#include "vegetation/md3_loader.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -87,8 +88,25 @@ int main(int argc, char** argv) {
          [](const std::string& d) {
              return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(1000, surface("s", 0, {}))));
          }},
-        {"65536-vertices", "a valid model of one 65536-vertex surface",
+        {"65536-vertices", "one surface of 65536 vertices, past the vertices a model may have",
          [](const std::string& d) { return save(d + "/" + k_model, hostile::md3({surface("big", 65536, {k_bark})})); }},
+        {"old-vertex-limit", "32 surfaces of 65536 vertices (32 MiB), all that the per-surface limits allow",
+         [](const std::string& d) {
+             surface_spec s = surface("part", 65536, {k_bark});
+             s.triangles = 0;
+             return save(d + "/" + k_model, hostile::md3(std::vector<surface_spec>(32, s)));
+         }},
+        {"stacked-triangles", "one surface of 8192 identical triangles spanning the model's box (98 KB)",
+         [](const std::string& d) {
+             return save(d + "/" + k_model, hostile::md3_stacked_triangles(8192, 4, {k_bark}));
+         }},
+        {"at-the-limits", "the costliest model within the limits (most vertices and triangles, depth, extent, radius)",
+         [](const std::string& d) {
+             return save(d + "/" + k_model,
+                         hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices),
+                                                static_cast<int>(k_md3_max_model_triangles), 0.99 * k_md3_max_depth,
+                                                0.99 * k_md3_max_extent, 9.2, {k_bark}));
+         }},
         {"jpeg-arithmetic-grey", "grass.jpg: arithmetic-coded greyscale claiming 16384 x 16384",
          [&](const std::string& d) { return save(d + "/" + k_grass, huge_jpeg); }},
         {"jpeg-arithmetic-progressive", "grass.jpg: arithmetic progressive colour claiming 16384 x 16384",
