@@ -40,10 +40,11 @@ const int k_max_surfaces = 32;
 const int k_max_shaders = 256;
 const long long k_max_vertices = 65536;
 const long long k_max_triangles = 2 * k_max_vertices;
-// Far above any real model. Since every record belongs to one surface and
-// no two records share bytes, nothing is decoded twice; the model's totals
-// bound what is decoded.
-const long long k_max_file_size = 64LL << 20;
+// The records a model within the limits can hold (frames, tags, surface
+// headers, shader records, triangles, texture coordinates and the vertices
+// of every frame) take under 5 MiB: a larger file is refused unread, so that
+// no more of a file is read than a model can use.
+const long long k_max_file_size = 8LL << 20;
 
 const float k_position_scale = 0.00048828125f;  // 1/2048
 const float k_normal_scale = 0.0246399f;        // 2 pi / 255

@@ -336,3 +336,16 @@ TEST_F(md3_hostile, AModelThatIsNotARegularFileIsRefusedAtOnce) {
     rmdir("hostile/dir.md3");
     unlink("hostile/pipe.md3");
 }
+
+TEST_F(md3_hostile, AFileLargerThanAnyModelWithinTheLimitsIsRefusedUnread) {
+    // A valid model followed by a hole: 16 MiB to the file system, nothing on disk.
+    const hostile::bytes valid = hostile::md3({surface("a", 30)});
+    ASSERT_TRUE(hostile::save_sparse("hostile/model.md3", valid, 16 << 20, {}));
+    clear_log();
+    heap_meter::start();
+    EXPECT_FALSE(load_md3("hostile", "model.md3", &model));
+    const std::string size = std::to_string(valid.size() + (16 << 20));
+    EXPECT_EQ((std::vector<std::string>{"model hostile/model.md3 is too large (" + size + " bytes, at most 8388608)"}),
+              errors());
+    EXPECT_LT(heap_meter::peak_growth(), 1 * k_mib);
+}
