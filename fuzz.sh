@@ -42,10 +42,11 @@ build-fuzz/fuzz/fuzz-seeds "$out"/seeds
 # claims: no input may take more than 5 seconds.
 limits=(-rss_limit_mb=768 -malloc_limit_mb=96 -timeout=5)
 
-# Sizes: pictures and models of the seeds are at most a few tens of KB.
+# Sizes: pictures of the seeds are at most a few tens of KB; models up to
+# 160 KB (one just past the vertices a model may have).
 max_len() {
     case $1 in
-        md3) echo 81920 ;;
+        md3) echo 163840 ;;
         *) echo 65536 ;;
     esac
 }

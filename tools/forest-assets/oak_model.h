@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// Vertex and triangle budget of the whole tree: every tree that has been in
-// view keeps a world-space copy of its vertices.
+// Vertex and triangle budget of the whole tree: every tree near the camera
+// is drawn with all of them and keeps a world-space copy of its vertices.
 constexpr int k_oak_max_vertices = 1200;
 constexpr int k_oak_max_triangles = 2000;
 
