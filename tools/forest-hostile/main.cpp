@@ -52,10 +52,15 @@ bool save_with_hole(const std::string& path, const bytes& b, size_t size) {
     return hostile::save_sparse(path, b, size > b.size() ? size - b.size() : 0, {});
 }
 
-// A model of surfaces that each name one of the given skins.
+// A model of surfaces that each name one of the given skins; the first four
+// have a triangle each (so that their skins are drawn and uploaded), the
+// rest none, so that the model stays within the limits on drawing.
 bytes model_naming(const std::vector<std::string>& skins) {
     std::vector<surface_spec> surfaces;
-    for (size_t i = 0; i < skins.size(); ++i) surfaces.push_back(surface("s" + std::to_string(i), 30, {skins[i]}));
+    for (size_t i = 0; i < skins.size(); ++i) {
+        surfaces.push_back(surface("s" + std::to_string(i), 3, {skins[i]}));
+        surfaces.back().triangles = i < 4 ? 1 : 0;
+    }
     return hostile::md3(surfaces);
 }
 
