@@ -9,17 +9,26 @@
 
 using namespace test_support;
 
+// Started, as run.sh starts it, inside a folder of assets that holds the
+// program's log.txt: the bench and its flights (child processes started in
+// the same folder) log elsewhere and leave that log.txt as it was.
 TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
     const std::string dir = make_directory("bench");
+    const std::string data = copy_assets("bench-data");
+    const std::string program_log = "<-> NEW SESSION\n<-> what the program wrote\n";
+    ASSERT_TRUE(write_text(data + "/log.txt", program_log));
     const std::string json = dir + "/figures.json", shot = dir + "/shot.png";
     const int pid = spawn_process({std::string(FOREST_BINARY_DIR) + "/forest-bench", "--frames", "6", "--quiet",
-                                   "--json", json, "--screenshot", shot, "--screenshot-frame", "5"},
-                                  dir, {}, dir + "/out.txt", dir + "/err.txt");
+                                   "--json", json, "--screenshot", shot, "--screenshot-frame", "5", "--data", data,
+                                   "--log", dir + "/bench.log"},
+                                  data, {}, dir + "/out.txt", dir + "/err.txt");
     int status = -1;
     ASSERT_TRUE(wait_for_exit(pid, 120, &status)) << read_file(dir + "/err.txt");
     EXPECT_EQ(0, status) << read_file(dir + "/err.txt");
+    EXPECT_EQ(program_log, read_file(data + "/log.txt")) << "forest-bench changed the program's log";
+    EXPECT_NE(std::string::npos, read_file(dir + "/bench.log").find("forest-bench: the floor flight"));
 
     const std::string report = read_file(json);
     for (const char* mode : {"\"impostors\": {", "\"meshes\": {", "\"floor\": {"})

@@ -42,8 +42,10 @@
 #include <vector>
 
 // The program's log.txt stays the program's: the flights log to the file
-// that --log names (forest-bench.log beside this program by default).
-extern const char* const g_log_initial_path = nullptr;
+// that --log names (forest-bench.log beside this program by default). This
+// runs before any constructor of default priority, so before g_log's, which
+// then writes nothing.
+__attribute__((constructor(101))) static void leave_log_txt_alone() { logger::set_initial_path(nullptr); }
 
 namespace {
 
