@@ -42,6 +42,37 @@ static void stand_on_ground(model_instance* m) {
 // A whole number from -500 to 499 drawn from the C library's generator.
 static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
 
+// What the first frame would otherwise do for the first time, done before
+// it; nothing of it is shown (the first frame starts by clearing the buffer).
+// - The impostor pictures. Made lazily by the first far tree, they were drawn
+//   into the back buffer in the middle of the first frame, which then showed
+//   the clear colour instead of the sky and the last picture in its corner.
+// - One drawing of each kind a frame makes (a billboard, the meshes of near
+//   trees, the sky), waited for: the driver builds its code for each of them
+//   on first use, which made the first frame several times as slow as the
+//   frames after it. The sky comes last, when the billboard and the meshes
+//   have switched texturing off again (the pictures leave it on), so that it
+//   is drawn with the state it meets in every frame.
+// The triangles counted here belong to no frame.
+static void prepare_first_frame() {
+    if (!g_oak_model->has_geometry()) return;
+    g_tree_pool->create_impostors(g_renderer, k_impostor_directions);
+
+    g_renderer->set_camera(g_camera);
+    model_instance sample;  // a billboard where the prototype stands
+    sample.m_position = g_oak_model->m_position;
+    sample.m_radius = g_oak_model->m_radius;
+    sample.m_pool = g_tree_pool;
+    sample.update_impostor(g_camera, g_renderer);
+    g_renderer->draw_impostor(&sample);
+    for (int i = 0; i < g_oak_model->m_mesh_count; ++i) g_renderer->queue_mesh(g_oak_model->m_meshes[i]);
+    g_renderer->draw_queued_meshes(g_camera);
+    g_renderer->set_camera_rotation(g_camera);
+    g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+    g_renderer->finish();
+    g_renderer->m_triangles = 0;
+}
+
 void setup_scene(app*) {
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
@@ -78,6 +109,8 @@ void setup_scene(app*) {
 
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.1f);
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.2f);
+
+    prepare_first_frame();
 }
 
 void update_scene(app* a) {

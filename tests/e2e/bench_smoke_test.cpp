@@ -71,7 +71,7 @@ TEST(BenchSmoke, ComparedFlightsGiveThePictureFiguresTheCurveAndThePictures) {
          {"\"impostors\": {", "\"meshes\": {", "\"impostors at 30\": {", "\"diff_mean_median\"", "\"diff_mean_p95\"",
           "\"diff_mean_worst\"", "\"psnr_median_db\"", "\"psnr_p95_db\"", "\"psnr_worst_db\"",
           "\"share_over_median_pct\"", "\"popping\"", "\"popping_frame\"", "\"worst_diff_frame\"",
-          "\"making_frame\": 0.0000", "\"per_frame\"", "\"extra_change\"", "\"switch_curve\"",
+          "\"per_frame\"", "\"extra_change\"", "\"switch_curve\"",
           "{\"distance\": 30,", "{\"distance\": 60,", "\"time_ratio\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     for (const char* bad : {"nan", "inf"}) EXPECT_EQ(std::string::npos, report.find(bad)) << report;

@@ -352,7 +352,6 @@ int fly_once(const options& o) {
         const int visible = find_visible_trees(visible_indices);
         const double cpu2 = thread_cpu_seconds();
 
-        const bool had_impostors = g_tree_pool && g_tree_pool->m_impostors;
         if (mode == "floor") {
             g_renderer->clear_buffers();
             g_renderer->set_camera_rotation(g_camera);
@@ -372,8 +371,7 @@ int fly_once(const options& o) {
                 std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
                 return 1;
             }
-            const bool pictures_made = !had_impostors && g_tree_pool && g_tree_pool->m_impostors;
-            if (comparison && !comparison->add(std::move(picture), pictures_made)) {
+            if (comparison && !comparison->add(std::move(picture))) {
                 std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(), frame);
                 return 1;
             }
@@ -426,7 +424,6 @@ int fly_once(const options& o) {
         r.series["extra_change"] = comparison->m_extra_change;
         r.values["worst_diff_frame"] = comparison->m_worst_frame;
         r.values["popping_frame"] = comparison->m_popping_frame;
-        r.values["making_frame"] = comparison->m_making_frame;
         if (!comparison->save_pictures()) return 1;
     }
     cleanup_scene();
@@ -500,23 +497,12 @@ struct summary {
     std::map<std::string, std::vector<double>> per_frame;
 };
 
-// The picture figures of a compared flight. For PSNR the bad end is the low
-// one: its "p95" is the value that 95 % of the frames reach.
-//
-// The frame in which the impostor pictures are made (the first far tree's)
-// shows what their making drew into the back buffer; it has a figure of its
-// own and stays out of the others. Popping is the change at the frame that
-// the comparison chose, which leaves out the change from that frame too.
+// The picture figures of a compared flight, over all its frames. For PSNR
+// the bad end is the low one: its "p95" is the value that 95 % of the frames
+// reach. Popping is the change at the frame that the comparison chose.
 void summarise_comparison(run_record& r, summary* s) {
-    // A flight of that one frame has nothing else to measure.
-    const bool more_frames = r.series["diff_mean"].size() > 1;
-    const double making = more_frames && r.values.count("making_frame") ? r.values["making_frame"] : -1;
     std::vector<double> diff, psnr, share;
     for (size_t i = 0; i < r.series["diff_mean"].size(); ++i) {
-        if (double(i) == making) {
-            s->f["making_frame_diff_mean"] = r.series["diff_mean"][i];
-            continue;
-        }
         diff.push_back(r.series["diff_mean"][i]);
         psnr.push_back(r.series["psnr_db"][i]);
         share.push_back(r.series["share_over"][i] * 100);
@@ -621,8 +607,6 @@ const table_row k_rows[] = {
     {"share_over_worst_pct", "pixels off by > 16, worst (%)", "%12.2f"},
     {"popping", "popping: largest extra change", "%12.3f"},
     {"popping_frame", "  at frame", "%12.0f"},
-    {"making_frame", "frame that made the pictures", "%12.0f"},
-    {"making_frame_diff_mean", "  its difference to meshes (0-255)", "%12.3f"},
 };
 
 double ratio(const std::map<std::string, summary>& results, const char* a, const char* fa, const char* b,
