@@ -17,10 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 camera* g_camera = nullptr;
 sky_dome* g_sky = nullptr;
 model_instance** g_trees = nullptr;
+int g_tree_count = k_tree_count;
 frustum* g_frustum = nullptr;
 particle_system* g_particles_a = nullptr;
 particle_system* g_particles_b = nullptr;
@@ -76,7 +78,7 @@ static void prepare_first_frame() {
 void setup_scene(app*) {
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
-    g_trees = new model_instance*[k_tree_count]();
+    g_trees = new model_instance*[g_tree_count]();
     g_frustum = new frustum();
     // The blade patches draw from rand() before any tree is placed.
     g_particles_a = new particle_system(500, 2, 5.0f, 5.0f);
@@ -95,7 +97,7 @@ void setup_scene(app*) {
     stand_on_ground(g_oak_model);
     g_tree_pool->m_model = g_oak_model;
 
-    for (int i = 0; i < k_tree_count; ++i) {
+    for (int i = 0; i < g_tree_count; ++i) {
         const float p = random_ground_coordinate();
         const float q = random_ground_coordinate();
         model_instance* tree = g_tree_pool->acquire(q, p, static_cast<float>(i), 0, 0);
@@ -140,8 +142,9 @@ int find_visible_trees(int* visible) {
     // lie side by side in memory, but their addresses come from g_trees.
     constexpr int k_ahead = 32;
     int count = 0;
-    for (int i = 0; i < k_tree_count; ++i) {
-        if (i + k_ahead < k_tree_count) {
+    const int trees = g_tree_count;
+    for (int i = 0; i < trees; ++i) {
+        if (i + k_ahead < trees) {
             const model_instance* next = g_trees[i + k_ahead];
             __builtin_prefetch(&next->m_position);
             __builtin_prefetch(&next->m_radius);
@@ -164,8 +167,9 @@ void render_scene(app*) {
     // then updating and drawing the visible ones in index order is the same
     // as doing both tree by tree, and keeps the test's loop tight.
     // Only the trees drawn with their meshes get world-space vertices.
-    static int visible[k_tree_count];
-    const int count = find_visible_trees(visible);
+    static std::vector<int> visible;
+    visible.resize(static_cast<size_t>(g_tree_count));
+    const int count = find_visible_trees(visible.data());
     for (int k = 0; k < count; ++k) {
         model_instance* t = g_trees[visible[k]];
         g_near_trees.prepare(t, g_camera, g_angle);
@@ -186,7 +190,7 @@ void cleanup_scene() {
     // only their mesh objects and placed vertices.
     g_near_trees.clear();
     if (g_trees) {
-        std::set<model_instance*> unique(g_trees, g_trees + k_tree_count);
+        std::set<model_instance*> unique(g_trees, g_trees + g_tree_count);
         for (model_instance* t : unique) delete t;
     }
     delete[] g_trees;

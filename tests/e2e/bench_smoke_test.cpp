@@ -97,3 +97,49 @@ TEST(BenchSmoke, ComparedFlightsGiveThePictureFiguresTheCurveAndThePictures) {
     struct stat st;
     EXPECT_NE(0, stat((data + "/log.txt").c_str(), &st)) << "forest-bench wrote a log.txt in the asset folder";
 }
+
+// --trees: the same flight over forests of other sizes; the JSON has one
+// entry per count, in increasing order, and the table shows them all.
+TEST(BenchSmoke, TreeCountsGiveOneEntryEachAndBadCountsAreRefused) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+    const std::string dir = make_directory("bench-trees");
+    const std::string bench = std::string(FOREST_BINARY_DIR) + "/forest-bench";
+    const std::string json = dir + "/trees.json";
+    const int pid = spawn_process({bench, "--frames", "3", "--quiet", "--mode", "impostors", "--trees", "1000,5000,200",
+                                   "--json", json, "--log", dir + "/bench.log"},
+                                  dir, {}, dir + "/out.txt", dir + "/err.txt");
+    int status = -1;
+    ASSERT_TRUE(wait_for_exit(pid, 120, &status)) << read_file(dir + "/err.txt");
+    ASSERT_EQ(0, status) << read_file(dir + "/err.txt");
+
+    const std::string report = read_file(json);
+    EXPECT_NE(std::string::npos, report.find("\"trees\": 5000,")) << "the figures table's forest\n" << report;
+    size_t at = report.find("\"tree_counts\"");
+    ASSERT_NE(std::string::npos, at) << report;
+    double visible[3] = {};
+    int i = 0;
+    for (int n : {200, 1000, 5000}) {
+        at = report.find("{\"trees\": " + std::to_string(n) + ", \"modes\": {\"impostors\": {", at);
+        ASSERT_NE(std::string::npos, at) << n << " missing or out of order\n" << report;
+        for (const char* key : {"\"median_ms\"", "\"p95_ms\"", "\"cull_us\"", "\"far\"", "\"near\"",
+                                "\"peak_rss_mib\""})
+            EXPECT_NE(std::string::npos, report.find(key, at)) << n << " " << key;
+        const size_t v = report.find("\"visible\": ", at);
+        ASSERT_NE(std::string::npos, v);
+        visible[i++] = std::atof(report.c_str() + v + 11);
+    }
+    EXPECT_LE(visible[0], 200);
+    EXPECT_LT(visible[0], visible[1]) << "more trees in view in a denser forest";
+    EXPECT_LT(visible[1], visible[2]);
+    const std::string table = read_file(dir + "/out.txt");
+    EXPECT_NE(std::string::npos, table.find("forest size")) << table;
+    EXPECT_NE(std::string::npos, table.find("5000 trees, each figure")) << table;
+
+    for (const char* bad : {"100001", "-1", "1,,2", "12x", "", ","}) {
+        const int p = spawn_process({bench, "--trees", bad}, dir, {}, dir + "/bad-out.txt", dir + "/bad-err.txt");
+        ASSERT_TRUE(wait_for_exit(p, 10, &status)) << bad;
+        EXPECT_EQ(2, status) << bad;
+        EXPECT_NE(std::string::npos, read_file(dir + "/bad-err.txt").find("--trees needs")) << bad;
+    }
+}
