@@ -38,7 +38,9 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
           "\"update_us\"", "\"update_us_placed\"", "\"caption_us_placed\"", "\"cull_us\"", "\"triangles\"",
           "\"visible\"", "\"near\"", "\"far\"", "\"peak_rss_mib\"", "\"peak_rss_turn_mib\"", "\"rss_window_mib\"",
           "\"placed_vertex_mib\"", "\"texture_gl_mib\"", "\"heap_turn_mib\"", "\"frame_cpu_ms\"", "\"flight_s\"",
-          "\"ratios\"", "\"impostors_over_meshes_median\"", "\"impostors_over_floor_median\""})
+          "\"frame_cpu_p95_ms\"", "\"first_turn_worst_cpu_ms\"",
+          "\"ratios\"", "\"impostors_over_meshes_median\"", "\"impostors_over_floor_median\"",
+          "\"first_turn_worst_cpu_over_p95\""})
         EXPECT_NE(std::string::npos, report.find(key)) << key << "\n" << report;
     EXPECT_EQ(std::string::npos, report.find("nan")) << report;
 

@@ -373,21 +373,26 @@ int fly_once(const options& o) {
         } else {
             render_scene(a);
         }
-        if (!o.screenshot.empty() && frame == o.screenshot_frame &&
-            !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
-            std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
-        if (recorder || comparison) {
+        // The screenshot and the pictures compared are read back outside
+        // the timed part of the frame.
+        const bool shot = !o.screenshot.empty() && frame == o.screenshot_frame;
+        if (shot || recorder || comparison) {
             glFinish();
             read_back_excluded_ms = seconds_since(start) * 1000;
             const double cpu0 = process_cpu_seconds();
-            std::vector<uint8_t> picture = read_back_buffer(width, height);
-            if (recorder && !recorder->add(picture)) {
-                std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
-                return 1;
-            }
-            if (comparison && !comparison->add(std::move(picture))) {
-                std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(), frame);
-                return 1;
+            if (shot && !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
+                std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
+            if (recorder || comparison) {
+                std::vector<uint8_t> picture = read_back_buffer(width, height);
+                if (recorder && !recorder->add(picture)) {
+                    std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
+                    return 1;
+                }
+                if (comparison && !comparison->add(std::move(picture))) {
+                    std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(),
+                                 frame);
+                    return 1;
+                }
             }
             read_back_cpu = process_cpu_seconds() - cpu0;
             start = clock_type::now();
@@ -562,6 +567,9 @@ summary summarise(run_record& r) {
     s.f["near"] = median(r.series["near"]);
     s.f["far"] = median(r.series["far"]);
     s.f["frame_cpu_ms"] = median(r.series["frame_cpu_ms"]);
+    const std::vector<double>& cpu = r.series["frame_cpu_ms"];
+    s.f["frame_cpu_p95_ms"] = percentile(cpu, 0.95);
+    s.f["first_turn_worst_cpu_ms"] = *std::max_element(cpu.begin(), cpu.begin() + std::min(cpu.size(), turn));
     if (!r.series["diff_mean"].empty()) summarise_comparison(r, &s);
     for (const auto& [name, v] : r.values) s.f[name] = v;
     return s;
@@ -610,6 +618,8 @@ const table_row k_rows[] = {
     {"peak_rss_mib", "peak resident, whole flight (MiB)", "%12.1f"},
     {"closest_approach", "closest approach to a tree", "%12.2f"},
     {"frame_cpu_ms", "frame CPU, all threads, median (ms)", "%12.2f"},
+    {"frame_cpu_p95_ms", "frame CPU, all threads, p95 (ms)", "%12.2f"},
+    {"first_turn_worst_cpu_ms", "  worst frame of the first turn (ms)", "%12.2f"},
     {"flight_s", "whole flight, wall clock (s)", "%12.1f"},
     {"diff_mean_median", "difference to meshes, median (0-255)", "%12.3f"},
     {"diff_mean_p95", "difference to meshes, p95 (0-255)", "%12.3f"},
@@ -642,6 +652,7 @@ const struct {
     {"impostors_over_floor_median", "impostors", "median_ms", "floor", "median_ms"},
     {"impostors_p95_over_median", "impostors", "p95_ms", "impostors", "median_ms"},
     {"first_turn_worst_over_p95", "impostors", "first_turn_worst_ms", "impostors", "p95_ms"},
+    {"first_turn_worst_cpu_over_p95", "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"},
 };
 
 bool all_modes(const std::map<std::string, summary>& results) {
@@ -676,6 +687,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
                     ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
         std::printf("%-38s%12.3f\n", "first_turn_worst_over_p95",
                     ratio(results, "impostors", "first_turn_worst_ms", "impostors", "p95_ms"));
+        std::printf("%-38s%12.3f\n", "first_turn_worst_cpu_over_p95",
+                    ratio(results, "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"));
     }
 }
 
@@ -831,9 +844,11 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& v = list[i].f;
             std::fprintf(f, "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
+                         "\"frame_cpu_p95_ms\": %.4f, \"first_turn_worst_cpu_ms\": %.4f, "
                          "\"update_us_placed\": %.2f, \"cull_us\": %.2f, \"first_frame_ms\": %.1f, "
                          "\"peak_rss_turn_mib\": %.2f, \"flight_s\": %.2f}",
                          i ? ", " : "", v.at("median_ms"), v.at("p95_ms"), v.at("first_turn_worst_ms"),
+                         v.at("frame_cpu_p95_ms"), v.at("first_turn_worst_cpu_ms"),
                          v.at("update_us_placed"), v.at("cull_us"), v.at("first_frame_ms"),
                          v.count("peak_rss_turn_mib") ? v.at("peak_rss_turn_mib") : 0.0, v.at("flight_s"));
         }
