@@ -27,6 +27,16 @@ data="$PWD/build/data"
 cd "$data"
 
 if [ -z "$no_display" ]; then
+  cat <<EOF
+Starting forest on display $DISPLAY. Its window takes the pointer and the keyboard:
+  mouse                  look around
+  W or up arrow          walk forwards
+  S or down arrow        walk backwards
+  A or left arrow        step left
+  D or right arrow       step right
+  Escape                 quit (closing the window quits too)
+Its log: $data/log.txt
+EOF
   exec ../forest "$@"
 fi
 

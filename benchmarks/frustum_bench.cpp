@@ -1,6 +1,9 @@
 // Cost of the per-frame view culling: one plane extraction and 5000 sphere
 // tests laid out like the forest (uniform over the 1000 x 1000 square, centres
-// at z 5, radius 6, seen from eye height near the centre along -x).
+// at z 5, radius 6, seen from eye height near the centre along -x), and the
+// same tests from a view that turns by 3 degrees a frame as in the benchmark
+// flight's first turn: from one repeated view the processor learns which
+// branch each sphere takes, which no turning view allows.
 #include "math/frustum.h"
 #include "math/matrix4x4.h"
 #include "null_renderer.h"
@@ -8,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -33,6 +37,17 @@ void set_forest_view(fixed_matrix_renderer& r) {
     r.m_projection.set_perspective(45, 16.0f / 9.0f, 0.5f, 10000);
     const vec3 eye(3, -2, 1.75f);
     r.m_modelview = matrix4x4(0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, -eye.y, -eye.z, -eye.x, 1);
+}
+
+// The same eye looking level along azimuth a (radians from +x towards +y):
+// the look-at rows are side (sin a, -cos a, 0), up (0, 0, 1) and backwards
+// (-cos a, -sin a, 0). At a = pi this is set_forest_view's view.
+void set_turned_view(fixed_matrix_renderer& r, float a) {
+    r.m_projection.set_perspective(45, 16.0f / 9.0f, 0.5f, 10000);
+    const vec3 eye(3, -2, 1.75f);
+    const vec3 side(std::sin(a), -std::cos(a), 0), back(-std::cos(a), -std::sin(a), 0);
+    r.m_modelview = matrix4x4(side.x, 0, back.x, 0, side.y, 0, back.y, 0, 0, 1, 0, 0, -dot(side, eye), -eye.z,
+                              -dot(back, eye), 1);
 }
 
 struct sphere {
@@ -63,6 +78,32 @@ void BM_FrustumSphereVisible5000(benchmark::State& state) {
     state.counters["visible"] = visible;
 }
 BENCHMARK(BM_FrustumSphereVisible5000);
+
+// One frame of the turn per iteration: the planes of 120 views, 3 degrees
+// apart, are extracted beforehand and taken in turn.
+void BM_FrustumSphereVisible5000Turning(benchmark::State& state) {
+    constexpr int k_views = 120;
+    std::vector<frustum> views(k_views);
+    for (int i = 0; i < k_views; ++i) {
+        fixed_matrix_renderer r;
+        set_turned_view(r, float(M_PI) + 2 * float(M_PI) * i / k_views);
+        views[i].extract(&r);
+    }
+    const std::vector<sphere> spheres = forest_spheres();
+    float visible = 0, total = 0;
+    int view = 0;
+    for (auto _ : state) {
+        const frustum& f = views[view];
+        view = (view + 1) % k_views;
+        visible = 0;
+        for (const sphere& s : spheres) visible += f.sphere_visible(s.x, s.y, s.z, s.r);
+        benchmark::DoNotOptimize(visible);
+        total += visible;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(spheres.size()));
+    state.counters["visible"] = total / float(state.iterations());
+}
+BENCHMARK(BM_FrustumSphereVisible5000Turning);
 
 void BM_FrustumExtract(benchmark::State& state) {
     fixed_matrix_renderer r;

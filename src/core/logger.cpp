@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern const char* const g_log_initial_path __attribute__((weak)) = "log.txt";
-
-logger g_log;
-
 namespace {
+
+// Set at run time (set_initial_path), so it is read when g_log is
+// constructed, never folded into the constructor as a constant.
+const char* s_initial_path = "log.txt";
 
 // Opens path for appending (and empties it first when asked) if it is a
 // regular file with no other name, or creates it; never follows a symbolic
@@ -45,8 +45,12 @@ std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* re
 
 }  // namespace
 
+logger g_log;
+
+void logger::set_initial_path(const char* path) { s_initial_path = path; }
+
 logger::logger() : m_file(nullptr), m_failed(false) {
-    if (g_log_initial_path) start(g_log_initial_path);
+    if (s_initial_path) start(s_initial_path);
 }
 
 logger::~logger() { close(); }

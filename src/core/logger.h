@@ -15,7 +15,8 @@
 // standard output).
 class logger {
 public:
-    // Empties g_log_initial_path and writes "NEW SESSION" (nothing when it is null).
+    // Empties the initial log path ("log.txt", see set_initial_path) and
+    // writes "NEW SESSION" there; does nothing when that path is null.
     logger();
     ~logger();
 
@@ -29,6 +30,13 @@ public:
     // Returns false (after saying so) when it cannot be written.
     bool start(const char* path, bool empty_it = true);
 
+    // Where a logger constructed from now on starts: "log.txt" unless changed.
+    // g_log is constructed before main; a program that must not touch the
+    // working directory's log.txt sets null from a constructor function that
+    // runs earlier (__attribute__((constructor(101))), see forest-bench) and
+    // calls g_log.start itself.
+    static void set_initial_path(const char* path);
+
 private:
     bool open_for_append();
     void finish_write();
@@ -41,7 +49,3 @@ private:
 
 // The single logger, constructed before main runs and closed at process exit.
 extern logger g_log;
-
-// Where g_log starts: "log.txt". A program that must not touch the working
-// directory's log.txt defines this as null and calls g_log.start itself.
-extern const char* const g_log_initial_path;

@@ -8,7 +8,9 @@
 #include "render/renderer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 // Both assets missing most likely means the program was started in the wrong
 // folder (the loaders have logged the two errors already): say where they are.
@@ -26,7 +28,22 @@ static void hint_when_no_assets() {
                  here.c_str());
 }
 
-int run_forest(sdl_app* application) {
+// One line on standard error naming what was given (control characters
+// escaped, so that an argument cannot move the terminal's cursor).
+static void say_arguments_are_ignored(int argc, char** argv) {
+    if (argc < 2 || !argv) return;
+    std::string line = "forest: takes no options; ignored:";
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        line += " \"";
+        append_escaped(&line, argv[i], std::strlen(argv[i]));
+        line += '"';
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+int run_forest(sdl_app* application, int argc, char** argv) {
+    say_arguments_are_ignored(argc, argv);
     g_app = application;
     app_renderer(g_app);
     if (!g_app->m_renderer) {
@@ -38,6 +55,7 @@ int run_forest(sdl_app* application) {
     // Without a window the loop could never end: leave at once.
     if (!g_app->init()) {
         std::fprintf(stderr, "forest: cannot start: %s\n", application->m_init_failure.c_str());
+        g_log.error("forest cannot start: %s", application->m_init_failure.c_str());
         delete g_renderer;
         g_renderer = nullptr;
         delete g_app;

@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 camera* g_camera = nullptr;
 sky_dome* g_sky = nullptr;
 model_instance** g_trees = nullptr;
+int g_tree_count = k_tree_count;
 frustum* g_frustum = nullptr;
 particle_system* g_particles_a = nullptr;
 particle_system* g_particles_b = nullptr;
@@ -43,10 +45,41 @@ static void stand_on_ground(model_instance* m) {
 // A whole number from -500 to 499 drawn from the C library's generator.
 static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
 
+// What the first frame would otherwise do for the first time, done before
+// it; nothing of it is shown (the first frame starts by clearing the buffer).
+// - The impostor pictures. Made lazily by the first far tree, they were drawn
+//   into the back buffer in the middle of the first frame, which then showed
+//   the clear colour instead of the sky and the last picture in its corner.
+// - One drawing of each kind a frame makes (a billboard, the meshes of near
+//   trees, the sky), waited for: the driver builds its code for each of them
+//   on first use, which made the first frame several times as slow as the
+//   frames after it. The sky comes last, when the billboard and the meshes
+//   have switched texturing off again (the pictures leave it on), so that it
+//   is drawn with the state it meets in every frame.
+// The triangles counted here belong to no frame.
+static void prepare_first_frame() {
+    if (!g_oak_model->has_geometry()) return;
+    g_tree_pool->create_impostors(g_renderer, k_impostor_directions);
+
+    g_renderer->set_camera(g_camera);
+    model_instance sample;  // a billboard where the prototype stands
+    sample.m_position = g_oak_model->m_position;
+    sample.m_radius = g_oak_model->m_radius;
+    sample.m_pool = g_tree_pool;
+    sample.update_impostor(g_camera, g_renderer);
+    g_renderer->draw_impostor(&sample);
+    for (int i = 0; i < g_oak_model->m_mesh_count; ++i) g_renderer->queue_mesh(g_oak_model->m_meshes[i]);
+    g_renderer->draw_queued_meshes(g_camera);
+    g_renderer->set_camera_rotation(g_camera);
+    g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+    g_renderer->finish();
+    g_renderer->m_triangles = 0;
+}
+
 void setup_scene(app*) {
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
-    g_trees = new model_instance*[k_tree_count]();
+    g_trees = new model_instance*[g_tree_count]();
     g_frustum = new frustum();
     // The blade patches draw from rand() before any tree is placed.
     g_particles_a = new particle_system(500, 2, 5.0f, 5.0f);
@@ -69,7 +102,7 @@ void setup_scene(app*) {
     stand_on_ground(g_oak_model);
     g_tree_pool->m_model = g_oak_model;
 
-    for (int i = 0; i < k_tree_count; ++i) {
+    for (int i = 0; i < g_tree_count; ++i) {
         const float p = random_ground_coordinate();
         const float q = random_ground_coordinate();
         model_instance* tree = g_tree_pool->acquire(q, p, static_cast<float>(i), 0, 0);
@@ -83,6 +116,8 @@ void setup_scene(app*) {
 
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.1f);
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.2f);
+
+    prepare_first_frame();
 }
 
 void update_scene(app* a) {
@@ -112,8 +147,9 @@ int find_visible_trees(int* visible) {
     // lie side by side in memory, but their addresses come from g_trees.
     constexpr int k_ahead = 32;
     int count = 0;
-    for (int i = 0; i < k_tree_count; ++i) {
-        if (i + k_ahead < k_tree_count) {
+    const int trees = g_tree_count;
+    for (int i = 0; i < trees; ++i) {
+        if (i + k_ahead < trees) {
             const model_instance* next = g_trees[i + k_ahead];
             __builtin_prefetch(&next->m_position);
             __builtin_prefetch(&next->m_radius);
@@ -136,8 +172,9 @@ void render_scene(app*) {
     // then updating and drawing the visible ones in index order is the same
     // as doing both tree by tree, and keeps the test's loop tight.
     // Only the trees drawn with their meshes get world-space vertices.
-    static int visible[k_tree_count];
-    const int count = find_visible_trees(visible);
+    static std::vector<int> visible;
+    visible.resize(static_cast<size_t>(g_tree_count));
+    const int count = find_visible_trees(visible.data());
     for (int k = 0; k < count; ++k) {
         model_instance* t = g_trees[visible[k]];
         g_near_trees.prepare(t, g_camera, g_angle);
@@ -158,7 +195,7 @@ void cleanup_scene() {
     // only their mesh objects and placed vertices.
     g_near_trees.clear();
     if (g_trees) {
-        std::set<model_instance*> unique(g_trees, g_trees + k_tree_count);
+        std::set<model_instance*> unique(g_trees, g_trees + g_tree_count);
         for (model_instance* t : unique) delete t;
     }
     delete[] g_trees;

@@ -18,16 +18,21 @@ void update_scene(app* a);
 void render_scene(app* a);
 void cleanup_scene();
 // The culling of render_scene: writes the indices of the trees whose bounding
-// sphere meets g_frustum into visible (room for k_tree_count), in increasing
+// sphere meets g_frustum into visible (room for g_tree_count), in increasing
 // order, and returns how many there are.
 int find_visible_trees(int* visible);
 
 constexpr int k_tree_count = 5000;
 constexpr float k_eye_height = 1.75f;
 
+// The trees setup_scene scatters over the square and every loop over trees
+// runs over: k_tree_count in the program. Measuring tools may set another
+// count (0 or more) while no world exists, to see how the cost grows.
+extern int g_tree_count;
+
 extern camera* g_camera;
 extern sky_dome* g_sky;
-extern model_instance** g_trees;  // k_tree_count entries
+extern model_instance** g_trees;  // g_tree_count entries
 extern frustum* g_frustum;
 extern particle_system* g_particles_a;
 extern particle_system* g_particles_b;

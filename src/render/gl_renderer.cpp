@@ -298,6 +298,8 @@ void gl_renderer::draw_impostor(const model_instance* i) {
 
 texture* gl_renderer::create_texture() { return new (std::nothrow) texture(); }
 
+void gl_renderer::finish() { glFinish(); }
+
 void gl_renderer::set_up_light() {
     static const GLfloat k_diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     static const GLfloat k_position[4] = {5.0f, 10.0f, 10.0f, 0.0f};

@@ -44,6 +44,9 @@ public:
     // happens and nothing is counted.
     void draw_impostor(const model_instance* i) override;
     texture* create_texture() override;
+    // glFinish: the driver may keep drawing commands queued until the frame
+    // is presented or read.
+    void finish() override;
 
 private:
     // Light 0: white diffuse, directional from (5, 10, 10) in the current

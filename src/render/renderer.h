@@ -65,6 +65,9 @@ public:
     virtual void draw_impostor(const model_instance* i) = 0;
     // 21: a new empty texture owned by the caller; null when out of memory.
     virtual texture* create_texture() = 0;
+    // 22: returns when everything drawn so far is in the frame buffer. No
+    // effect by default (a renderer that draws at once).
+    virtual void finish() {}
 
     // Appends m to the mesh queue drawn by draw_queued_meshes.
     void queue_mesh(md3_mesh* m);

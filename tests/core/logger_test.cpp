@@ -32,6 +32,28 @@ TEST(Logger, StartEmptiesTheFileAndWritesNewSession) {
     EXPECT_EQ("<-> NEW SESSION\n", read_log());
 }
 
+// The initial path is read when a logger is constructed, so a program can
+// change it (or switch the start off) before g_log is made.
+TEST(Logger, ConstructionStartsAtTheInitialPathOfTheMoment) {
+    const std::string program_log = "<-> what the program wrote\n";
+    ASSERT_TRUE(write_text("log.txt", program_log));
+    unlink("initial-log.txt");
+    logger::set_initial_path("initial-log.txt");
+    {
+        logger moved;
+        moved.info("here");
+    }
+    logger::set_initial_path(nullptr);
+    {
+        logger silent;
+        silent.info("nowhere");
+    }
+    logger::set_initial_path("log.txt");
+    EXPECT_EQ("<-> NEW SESSION\n<-> here\n", read_file("initial-log.txt"));
+    EXPECT_EQ(program_log, read_log()) << "neither logger may touch log.txt";
+    unlink("initial-log.txt");
+}
+
 TEST(Logger, InfoAndErrorAppendTaggedLines) {
     clear_log();
     g_log.info("value %d of %s", 7, "seven");

@@ -101,6 +101,42 @@ TEST_F(Scene, TreesStandOnTheGroundAtTheSamePlacesOnEveryRun) {
     EXPECT_EQ(first, tree_positions());
 }
 
+// Measuring tools may build a forest of another size: the same square, the
+// same random sequence, so a smaller forest holds the first trees of the
+// program's, and a larger one adds trees after them. Culling and drawing run
+// over all of them.
+TEST_F(Scene, AnotherTreeCountScattersThatManyTreesOverTheSameSquare) {
+    const std::vector<vec3> program = tree_positions();
+    for (int count : {0, 7, 12000}) {
+        // The world is torn down with the count it was built with.
+        cleanup_scene();
+        g_tree_count = count;
+        build();
+        int outside = 0, moved = 0;
+        for (int i = 0; i < count; ++i) {
+            const vec3 p = g_trees[i]->m_position;
+            if (p.x < -500 || p.x > 499 || p.y < -500 || p.y > 499) ++outside;
+            if (i < k_tree_count && !(p == program[i])) ++moved;
+        }
+        EXPECT_EQ(0, outside) << count << " trees";
+        EXPECT_EQ(0, moved) << count << " trees: the program's trees come first";
+        update_scene(&m_app);
+        render_scene(&m_app);
+        std::vector<int> visible(static_cast<size_t>(count) + 1, -1);
+        const int seen = find_visible_trees(visible.data());
+        EXPECT_LE(seen, count);
+        if (count > 0) {
+            EXPECT_GT(seen, 0) << "a forest around the viewer has trees in view";
+        }
+        if (seen > 0) {
+            EXPECT_LT(visible[size_t(seen) - 1], count);
+        }
+        cleanup_scene();
+        g_tree_count = k_tree_count;
+        build();
+    }
+}
+
 TEST_F(Scene, FirstUpdateShowsTheStartAndPinsTheEyeHeight) {
     m_app.m_lift = 3.0f;  // input that would lift the camera
     update_scene(&m_app);

@@ -8,13 +8,15 @@
 using namespace test_support;
 
 forest_process::forest_process(const std::string& working_dir, std::vector<std::string> environment,
-                               const std::string& binary) {
+                               const std::string& binary, const std::vector<std::string>& arguments) {
     const std::string here = std::filesystem::current_path().string();
     static int runs = 0;
     ++runs;
     m_out = here + "/forest-" + std::to_string(runs) + ".out";
     m_err = here + "/forest-" + std::to_string(runs) + ".err";
-    m_pid = spawn_process({binary}, working_dir, environment, m_out, m_err);
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    m_pid = spawn_process(argv, working_dir, environment, m_out, m_err);
 }
 
 forest_process::~forest_process() {

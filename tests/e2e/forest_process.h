@@ -8,9 +8,11 @@
 
 class forest_process {
 public:
-    // Starts binary (build/forest by default) in working_dir.
+    // Starts binary (build/forest by default) in working_dir, with the given
+    // command-line arguments.
     explicit forest_process(const std::string& working_dir, std::vector<std::string> environment = {},
-                            const std::string& binary = test_support::forest_binary());
+                            const std::string& binary = test_support::forest_binary(),
+                            const std::vector<std::string>& arguments = {});
     ~forest_process();
 
     // Waits for the window (its title starts with "fps: "); false on timeout.

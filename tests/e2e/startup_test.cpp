@@ -33,16 +33,56 @@ TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {
     EXPECT_EQ(0u, read_file(dir + "/log.txt").rfind("<-> NEW SESSION\n", 0)) << read_file(dir + "/log.txt");
 }
 
-TEST(Startup, WithoutADisplayExitsOneWithOneClearLine) {
-    const std::string dir = make_directory("nodisplay");
-    forest_process forest(dir, {"DISPLAY=", "SDL_VIDEODRIVER="});
+// A start that cannot open a window ends at once with status 1, one line on
+// standard error saying why, and the same reason as the log's last line (an
+// error line, which standard output echoes; nothing else reaches the
+// terminal: no text-mode video driver draws on it).
+TEST(Startup, WithoutADisplayOrVideoModeExitsOneSayingWhyOnStandardErrorAndInTheLog) {
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+        const char* reason;
+    } cases[] = {
+        {"no-display", {"DISPLAY=", "SDL_VIDEODRIVER="}, "no display: DISPLAY is not set."},
+        // SDL's dummy driver starts but has no OpenGL video mode.
+        {"no-video-mode", {"SDL_VIDEODRIVER=dummy"}, "the OpenGL window could not be opened"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_directory(c.name);
+        forest_process forest(dir, c.environment);
+        int status = -1;
+        ASSERT_TRUE(forest.wait_exit(10.0, &status)) << c.name;
+        EXPECT_EQ(1, status) << c.name;
+        const std::string err = forest.stderr_text();
+        EXPECT_EQ(0u, err.rfind(std::string("forest: cannot start: ") + c.reason, 0)) << c.name << ": " << err;
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << c.name << ": " << err;
+
+        const std::string log = read_file(dir + "/log.txt");
+        const size_t last = log.rfind('\n', log.size() - 2) + 1;
+        const std::string last_line = log.substr(last);
+        EXPECT_EQ(0u, last_line.rfind(std::string("<!> forest cannot start: ") + c.reason, 0)) << c.name << ": " << log;
+        EXPECT_EQ(err.substr(err.find(c.reason)), last_line.substr(last_line.find(c.reason)))
+            << c.name << ": the same reason in both";
+        const std::string out = forest.stdout_text();
+        EXPECT_NE(std::string::npos, out.find(last_line)) << c.name << ": " << out;
+        for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
+            EXPECT_EQ(0u, out.compare(at, 4, "<!> ")) << c.name << ": only echoed log errors: " << out;
+    }
+}
+
+// Options are not taken: whatever is given is named once on standard error,
+// its control characters escaped, and the program runs as always.
+TEST(Startup, ArgumentsAreNamedAsIgnoredOnceAndTheProgramRunsAsAlways) {
+    require_display();
+    const std::string dir = copy_assets("arguments");
+    forest_process forest(dir, {}, forest_binary(), {"--help", "two words", "bell\x07\x1b[2J"});
+    ASSERT_TRUE(forest.wait_for_window()) << forest.stderr_text();
+    ASSERT_TRUE(forest.xdotool("key Escape"));
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(10.0, &status));
-    EXPECT_EQ(1, status);
-    const std::string err = forest.stderr_text();
-    EXPECT_NE(std::string::npos, err.find("DISPLAY")) << err;
-    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
-    EXPECT_EQ("", forest.stdout_text()) << "nothing may be drawn on the terminal";
+    ASSERT_TRUE(forest.wait_exit(5.0, &status));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("forest: takes no options; ignored: \"--help\" \"two words\" \"bell\\x07\\x1b[2J\"\n",
+              forest.stderr_text());
 }
 
 // Started away from its assets (the model and the ground picture both

@@ -134,6 +134,17 @@ view_facts measure(int w, int h, const std::vector<uint8_t>& rgb) {
     return f;
 }
 
+// A binary PPM as the recording program writes it; false when it does not read.
+bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+    const std::string text = read_file(path);
+    int used = 0;
+    if (std::sscanf(text.c_str(), "P6 %d %d 255%n", w, h, &used) != 2 || used == 0 || *w <= 0 || *h <= 0) return false;
+    const size_t size = size_t(*w) * *h * 3;
+    if (text.size() < size_t(used) + 1 + size) return false;
+    rgb->assign(text.begin() + used + 1, text.begin() + used + 1 + size);
+    return true;
+}
+
 }  // namespace
 
 TEST_F(World, FirstCaptionIsTheStartingStatusLine) {
@@ -290,6 +301,44 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
 
 // Resizing the window does not scale the picture: it stays 800 x 450 in the
 // window's top-left corner, and the rest of the window is one plain colour.
+// The first picture a person sees is the view every later frame shows: the
+// sky and the trees, nothing left over from making the impostor pictures.
+// The pointer rests at the window centre and no key is held, so the first
+// two frames look the same way from the same place.
+TEST_F(World, FirstFrameShowsWhatTheNextFrameShows) {
+    require_display();
+    start(copy_assets("first-frame"));
+    ASSERT_TRUE(wait_frames(3));
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    std::vector<uint8_t> first, second;
+    ASSERT_TRUE(read_ppm(m_dir + "/frame-0.ppm", &w0, &h0, &first));
+    ASSERT_TRUE(read_ppm(m_dir + "/frame-1.ppm", &w1, &h1, &second));
+    ASSERT_EQ(800, w0);
+    ASSERT_EQ(450, h0);
+    ASSERT_EQ(w0, w1);
+    ASSERT_EQ(h0, h1);
+    const std::vector<view> v = views();
+    ASSERT_GE(v.size(), 2u);
+    ASSERT_TRUE(v[0].x == v[1].x && v[0].y == v[1].y && v[0].z == v[1].z) << "the view changed between the frames";
+
+    double total = 0;
+    size_t off = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const int d = std::abs(int(first[i]) - int(second[i]));
+        total += d;
+        if (d > 16) ++off;
+    }
+    EXPECT_LT(total / first.size(), 0.1) << "mean difference per channel, of 255";
+    EXPECT_LT(off, first.size() / 1000) << "channels off by more than 16";
+    const view_facts f = measure(w0, h0, first);
+    EXPECT_GT(f.sky_in_top_rows, 0.1) << "the first frame shows the sky";
+    EXPECT_GT(f.lower_half_covered, 0.1) << "and trees";
+    if (HasFailure()) {
+        write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-frame-0.ppm", w0, h0, first);
+        write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-frame-1.ppm", w1, h1, second);
+    }
+}
+
 TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
     require_display();
     start(copy_assets("resize"));

@@ -4,12 +4,19 @@
 // - after each frame's input step, the camera's viewing direction and
 //   g_pitch are appended to "views.txt" as "x y z pitch" (the view that frame
 //   draws).
-// Both files are in the working directory.
+// - the pictures of the first two frames, as drawn (the back buffer just
+//   before it is shown), are written as "frame-0.ppm" and "frame-1.ppm"
+//   (binary PPM, top row first).
+// All files are in the working directory.
 #include "core/run_forest.h"
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +37,27 @@ public:
             std::fclose(f);
         }
     }
+    void swap_buffers() override {
+        if (m_frame < 2) save_back_buffer("frame-" + std::to_string(m_frame) + ".ppm");
+        ++m_frame;
+        sdl_app::swap_buffers();
+    }
+
+private:
+    void save_back_buffer(const std::string& path) const {
+        const int w = m_screen_width, h = m_screen_height;
+        std::vector<unsigned char> rows(size_t(w) * h * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (int y = h - 1; y >= 0; --y) std::fwrite(&rows[size_t(y) * w * 3], 1, size_t(w) * 3, f);
+        std::fclose(f);
+    }
+
+    int m_frame = 0;
 };
 
 }  // namespace

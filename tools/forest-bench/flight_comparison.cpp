@@ -24,7 +24,7 @@ flight_comparison::~flight_comparison() {
     if (m_file) std::fclose(m_file);
 }
 
-bool flight_comparison::add(std::vector<uint8_t> rgb, bool pictures_made) {
+bool flight_comparison::add(std::vector<uint8_t> rgb) {
     if (!m_file || rgb.size() != 3 * m_pixels) return false;
     std::vector<uint8_t> reference(rgb.size());
     if (std::fread(reference.data(), 1, reference.size(), m_file) != reference.size()) return false;
@@ -36,17 +36,14 @@ bool flight_comparison::add(std::vector<uint8_t> rgb, bool pictures_made) {
               : extra_change(m_previous.data(), rgb.data(), m_reference_previous.data(), reference.data(), m_pixels);
     const int frame = int(m_mean_abs.size());
     const bool save = !m_pictures.empty();
-    if (pictures_made) m_making_frame = frame;
-    const bool after_making = m_making_frame >= 0 && frame == m_making_frame + 1;
-    if (!pictures_made && (m_worst_frame < 0 || d.mean_abs > m_mean_abs[size_t(m_worst_frame)])) {
+    if (m_worst_frame < 0 || d.mean_abs > m_mean_abs[size_t(m_worst_frame)]) {
         m_worst_frame = frame;
         if (save) {
             m_worst = rgb;
             m_worst_reference = reference;
         }
     }
-    if (!first && !pictures_made && !after_making &&
-        (m_popping_frame < 0 || extra > m_extra_change[size_t(m_popping_frame)])) {
+    if (!first && (m_popping_frame < 0 || extra > m_extra_change[size_t(m_popping_frame)])) {
         m_popping_frame = frame;
         if (save) {
             m_pop_before = m_previous;

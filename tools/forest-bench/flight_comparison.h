@@ -33,10 +33,8 @@ public:
 
     // Compares the flight's next frame (RGB, bottom row first) with the
     // reference's frame of the same number. False when the reference has no
-    // such frame. A frame in which the impostor pictures were made shows what
-    // their making drew into the frame: it is measured, but neither it nor
-    // the change from it are chosen as the worst frame or the popping pair.
-    bool add(std::vector<uint8_t> rgb, bool pictures_made);
+    // such frame.
+    bool add(std::vector<uint8_t> rgb);
 
     // Writes the saved pictures; false (after saying which) when one cannot be written.
     bool save_pictures() const;
@@ -44,7 +42,7 @@ public:
     // Per frame: the difference to the reference, and the change from the
     // previous frame that the reference does not have (0 for the first frame).
     std::vector<double> m_mean_abs, m_psnr_db, m_share_over, m_extra_change;
-    int m_worst_frame = -1, m_popping_frame = -1, m_making_frame = -1;
+    int m_worst_frame = -1, m_popping_frame = -1;
 
 private:
     std::FILE* m_file;

@@ -42,8 +42,10 @@
 #include <vector>
 
 // The program's log.txt stays the program's: the flights log to the file
-// that --log names (forest-bench.log beside this program by default).
-extern const char* const g_log_initial_path = nullptr;
+// that --log names (forest-bench.log beside this program by default). This
+// runs before any constructor of default priority, so before g_log's, which
+// then writes nothing.
+__attribute__((constructor(101))) static void leave_log_txt_alone() { logger::set_initial_path(nullptr); }
 
 namespace {
 
@@ -80,6 +82,14 @@ const char* const k_usage =
     "                    of the comma-separated LIST (say 20,40,60,120; the\n"
     "                    program's is 60) and compare each with meshes; implies\n"
     "                    --compare\n"
+    "  --trees LIST      how many trees stand on the same 1000 x 1000 square: a\n"
+    "                    comma-separated list of counts (default 5000, the\n"
+    "                    program's). The figures table is of 5000 trees when LIST\n"
+    "                    holds 5000, otherwise of its first count; each mode is\n"
+    "                    also flown at every other count, and a table shows how\n"
+    "                    frame time, culling, billboards, near trees and peak\n"
+    "                    memory grow with the count. At most 100000 trees;\n"
+    "                    --compare and --distances are flown at the table's count\n"
     "  --data DIR        folder with the assets (default: data/ beside this program)\n"
     "  --log FILE        the flights' log (default: forest-bench.log beside this\n"
     "                    program; no log.txt is written)\n"
@@ -90,6 +100,7 @@ const char* const k_usage =
     "  --one-run M       fly mode M once in this process\n"
     "  --result FILE     where --one-run writes its per-frame figures\n"
     "  --switch-distance D   trees nearer than D are drawn as meshes\n"
+    "  --trees N             the flight's forest holds N trees\n"
     "  --frames-out FILE     write every frame's picture to FILE\n"
     "  --compare-with FILE   compare every frame with the pictures in FILE\n"
     "  --pictures PREFIX     where the compared flight saves its worst frames\n";
@@ -164,6 +175,9 @@ struct options {
     bool quiet = false;
     bool compare = false;
     std::vector<double> distances;
+    // The forests to fly (counts of trees), and the one of the figures table.
+    std::vector<int> trees{k_tree_count};
+    int main_trees = k_tree_count;
     // One flight in this process: its mode and switch distance, and what it
     // does with its pictures.
     std::string one_run, result;
@@ -225,7 +239,7 @@ double texture_gl_mib() {
 
 double placed_vertex_mib() {
     double bytes = 0;
-    for (int i = 0; i < k_tree_count && g_trees; ++i)
+    for (int i = 0; i < g_tree_count && g_trees; ++i)
         for (int m = 0; m < g_trees[i]->m_mesh_count; ++m)
             if (g_trees[i]->m_meshes[m]->m_placed_vertices)
                 bytes += double(g_trees[i]->m_meshes[m]->m_vertex_count) * sizeof(mesh_vertex);
@@ -277,9 +291,10 @@ int fly_once(const options& o) {
     const std::string& mode = o.one_run;
     if (!o.log.empty()) g_log.start(o.log.c_str(), false);
     if (mode == "impostors")
-        g_log.info("forest-bench: the impostors flight, trees nearer than %g units drawn as meshes", o.switch_distance);
+        g_log.info("forest-bench: the impostors flight, %d trees, those nearer than %g units drawn as meshes",
+                   o.trees.front(), o.switch_distance);
     else
-        g_log.info("forest-bench: the %s flight", mode.c_str());
+        g_log.info("forest-bench: the %s flight, %d trees", mode.c_str(), o.trees.front());
     if (chdir(o.data.c_str()) != 0) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
@@ -296,6 +311,7 @@ int fly_once(const options& o) {
     run_record r;
     r.values["rss_window_mib"] = status_mib("VmRSS:");
     g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
+    g_tree_count = o.trees.front();
     setup_scene(a);
     r.values["rss_world_mib"] = status_mib("VmRSS:");
     r.values["heap_world_mib"] = heap_in_use_mib();
@@ -346,11 +362,10 @@ int fly_once(const options& o) {
         update_scene(a);
         const double cpu1 = thread_cpu_seconds();
         // The culling of render_scene, once more alone, to time it.
-        static int visible_indices[k_tree_count];
-        const int visible = find_visible_trees(visible_indices);
+        static std::vector<int> visible_indices(static_cast<size_t>(g_tree_count));
+        const int visible = find_visible_trees(visible_indices.data());
         const double cpu2 = thread_cpu_seconds();
 
-        const bool had_impostors = g_tree_pool && g_tree_pool->m_impostors;
         if (mode == "floor") {
             g_renderer->clear_buffers();
             g_renderer->set_camera_rotation(g_camera);
@@ -358,22 +373,26 @@ int fly_once(const options& o) {
         } else {
             render_scene(a);
         }
-        if (!o.screenshot.empty() && frame == o.screenshot_frame &&
-            !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
-            std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
-        if (recorder || comparison) {
+        // The screenshot and the pictures compared are read back outside
+        // the timed part of the frame.
+        const bool shot = !o.screenshot.empty() && frame == o.screenshot_frame;
+        if (shot || recorder || comparison) {
             glFinish();
             read_back_excluded_ms = seconds_since(start) * 1000;
             const double cpu0 = process_cpu_seconds();
-            std::vector<uint8_t> picture = read_back_buffer(width, height);
-            if (recorder && !recorder->add(picture)) {
-                std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
-                return 1;
-            }
-            const bool pictures_made = !had_impostors && g_tree_pool && g_tree_pool->m_impostors;
-            if (comparison && !comparison->add(std::move(picture), pictures_made)) {
-                std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(), frame);
-                return 1;
+            if (shot && !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
+                std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
+            if (recorder || comparison) {
+                std::vector<uint8_t> picture = read_back_buffer(width, height);
+                if (recorder && !recorder->add(picture)) {
+                    std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
+                    return 1;
+                }
+                if (comparison && !comparison->add(std::move(picture))) {
+                    std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(),
+                                 frame);
+                    return 1;
+                }
             }
             read_back_cpu = process_cpu_seconds() - cpu0;
             start = clock_type::now();
@@ -387,7 +406,7 @@ int fly_once(const options& o) {
         // Counted outside the timed parts.
         int near_count = 0;
         const vec3 eye = g_camera->get_position();
-        for (int i = 0; i < k_tree_count; ++i) {
+        for (int i = 0; i < g_tree_count; ++i) {
             const vec3& p = g_trees[i]->m_position;
             if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f &&
                 length_squared(p - eye) < g_impostor_distance_squared)
@@ -424,7 +443,6 @@ int fly_once(const options& o) {
         r.series["extra_change"] = comparison->m_extra_change;
         r.values["worst_diff_frame"] = comparison->m_worst_frame;
         r.values["popping_frame"] = comparison->m_popping_frame;
-        r.values["making_frame"] = comparison->m_making_frame;
         if (!comparison->save_pictures()) return 1;
     }
     cleanup_scene();
@@ -445,6 +463,7 @@ struct flight_plan {
     std::string label;  // the mode, or "impostors at D" for a point of the curve
     std::string mode;
     double distance = k_program_distance;
+    int trees = k_tree_count;
     bool screenshot = false;
     std::string frames_out, compare_with, pictures;
 };
@@ -464,7 +483,8 @@ bool run_child(const options& o, const flight_plan& plan, run_record* r) {
     std::snprintf(distance, sizeof distance, "%.17g", plan.distance);
     std::vector<std::string> args = {
         "/proc/self/exe", "--one-run", plan.mode,           "--result", result,  "--frames", std::to_string(o.frames),
-        "--data",         o.data,      "--switch-distance", distance,   "--log", o.log};
+        "--data",         o.data,      "--switch-distance", distance,   "--log", o.log,
+        "--trees",        std::to_string(plan.trees)};
     if (o.quiet) args.push_back("--quiet");
     if (plan.screenshot) {
         args.insert(args.end(),
@@ -498,23 +518,12 @@ struct summary {
     std::map<std::string, std::vector<double>> per_frame;
 };
 
-// The picture figures of a compared flight. For PSNR the bad end is the low
-// one: its "p95" is the value that 95 % of the frames reach.
-//
-// The frame in which the impostor pictures are made (the first far tree's)
-// shows what their making drew into the back buffer; it has a figure of its
-// own and stays out of the others. Popping is the change at the frame that
-// the comparison chose, which leaves out the change from that frame too.
+// The picture figures of a compared flight, over all its frames. For PSNR
+// the bad end is the low one: its "p95" is the value that 95 % of the frames
+// reach. Popping is the change at the frame that the comparison chose.
 void summarise_comparison(run_record& r, summary* s) {
-    // A flight of that one frame has nothing else to measure.
-    const bool more_frames = r.series["diff_mean"].size() > 1;
-    const double making = more_frames && r.values.count("making_frame") ? r.values["making_frame"] : -1;
     std::vector<double> diff, psnr, share;
     for (size_t i = 0; i < r.series["diff_mean"].size(); ++i) {
-        if (double(i) == making) {
-            s->f["making_frame_diff_mean"] = r.series["diff_mean"][i];
-            continue;
-        }
         diff.push_back(r.series["diff_mean"][i]);
         psnr.push_back(r.series["psnr_db"][i]);
         share.push_back(r.series["share_over"][i] * 100);
@@ -558,6 +567,9 @@ summary summarise(run_record& r) {
     s.f["near"] = median(r.series["near"]);
     s.f["far"] = median(r.series["far"]);
     s.f["frame_cpu_ms"] = median(r.series["frame_cpu_ms"]);
+    const std::vector<double>& cpu = r.series["frame_cpu_ms"];
+    s.f["frame_cpu_p95_ms"] = percentile(cpu, 0.95);
+    s.f["first_turn_worst_cpu_ms"] = *std::max_element(cpu.begin(), cpu.begin() + std::min(cpu.size(), turn));
     if (!r.series["diff_mean"].empty()) summarise_comparison(r, &s);
     for (const auto& [name, v] : r.values) s.f[name] = v;
     return s;
@@ -590,7 +602,7 @@ const table_row k_rows[] = {
     {"update_us", "update_scene CPU, median (us)", "%12.1f"},
     {"update_us_placed", "update_scene CPU, trees placed (us)", "%12.1f"},
     {"caption_us_placed", "  of which set_caption (us)", "%12.1f"},
-    {"cull_us", "culling 5000 trees CPU (us)", "%12.1f"},
+    {"cull_us", "culling the trees CPU (us)", "%12.1f"},
     {"triangles", "triangles per frame, median", "%12.0f"},
     {"visible", "trees visible, median", "%12.0f"},
     {"near", "near trees (meshes), median", "%12.0f"},
@@ -606,6 +618,8 @@ const table_row k_rows[] = {
     {"peak_rss_mib", "peak resident, whole flight (MiB)", "%12.1f"},
     {"closest_approach", "closest approach to a tree", "%12.2f"},
     {"frame_cpu_ms", "frame CPU, all threads, median (ms)", "%12.2f"},
+    {"frame_cpu_p95_ms", "frame CPU, all threads, p95 (ms)", "%12.2f"},
+    {"first_turn_worst_cpu_ms", "  worst frame of the first turn (ms)", "%12.2f"},
     {"flight_s", "whole flight, wall clock (s)", "%12.1f"},
     {"diff_mean_median", "difference to meshes, median (0-255)", "%12.3f"},
     {"diff_mean_p95", "difference to meshes, p95 (0-255)", "%12.3f"},
@@ -619,8 +633,6 @@ const table_row k_rows[] = {
     {"share_over_worst_pct", "pixels off by > 16, worst (%)", "%12.2f"},
     {"popping", "popping: largest extra change", "%12.3f"},
     {"popping_frame", "  at frame", "%12.0f"},
-    {"making_frame", "frame that made the pictures", "%12.0f"},
-    {"making_frame_diff_mean", "  its difference to meshes (0-255)", "%12.3f"},
 };
 
 double ratio(const std::map<std::string, summary>& results, const char* a, const char* fa, const char* b,
@@ -640,6 +652,7 @@ const struct {
     {"impostors_over_floor_median", "impostors", "median_ms", "floor", "median_ms"},
     {"impostors_p95_over_median", "impostors", "p95_ms", "impostors", "median_ms"},
     {"first_turn_worst_over_p95", "impostors", "first_turn_worst_ms", "impostors", "p95_ms"},
+    {"first_turn_worst_cpu_over_p95", "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"},
 };
 
 bool all_modes(const std::map<std::string, summary>& results) {
@@ -674,6 +687,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
                     ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
         std::printf("%-38s%12.3f\n", "first_turn_worst_over_p95",
                     ratio(results, "impostors", "first_turn_worst_ms", "impostors", "p95_ms"));
+        std::printf("%-38s%12.3f\n", "first_turn_worst_cpu_over_p95",
+                    ratio(results, "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"));
     }
 }
 
@@ -700,6 +715,38 @@ void print_curve(const std::map<std::string, summary>& results, const options& o
     }
 }
 
+// The flights of a forest of n trees: the modes themselves at the table's count.
+std::string forest_label(const std::string& mode, int n, const options& o) {
+    return n == o.main_trees ? mode : mode + ", " + std::to_string(n) + " trees";
+}
+
+// What grows with the forest, per count and mode.
+const table_row k_forest_columns[] = {
+    {"median_ms", "median (ms)", "%12.2f"},  {"p95_ms", "p95 (ms)", "%12.2f"},
+    {"cull_us", "cull (us)", "%12.1f"},      {"far", "billboards", "%12.0f"},
+    {"near", "near trees", "%12.0f"},        {"peak_rss_mib", "peak (MiB)", "%12.1f"},
+};
+
+void print_forests(const std::map<std::string, summary>& results, const options& o) {
+    if (o.trees.size() < 2) return;
+    std::vector<int> counts = o.trees;
+    std::sort(counts.begin(), counts.end());
+    std::printf("\nforest size (frame time median and p95, culling CPU, billboards and near trees drawn per frame\n"
+                "(medians), peak resident memory of the flight)\n");
+    std::printf("%10s  %-10s", "trees", "mode");
+    for (const table_row& c : k_forest_columns) std::printf("%12s", c.label);
+    std::printf("\n");
+    for (int n : counts) {
+        for (const std::string& mode : o.modes) {
+            const auto found = results.find(forest_label(mode, n, o));
+            if (found == results.end()) continue;
+            std::printf("%10d  %-10s", n, mode.c_str());
+            for (const table_row& c : k_forest_columns) std::printf(c.format, found->second.f.at(c.key));
+            std::printf("\n");
+        }
+    }
+}
+
 // JSON has no infinity (the PSNR of identical pictures): null stands for it.
 void print_json_number(std::FILE* f, double v, const char* format = "%.4f") {
     if (std::isfinite(v))
@@ -715,8 +762,8 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         std::fprintf(stderr, "forest-bench: cannot write %s\n", path.c_str());
         return;
     }
-    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"time_step_s\": %g,\n  \"cpus\": %ld,\n", o.frames,
-                 o.runs, double(flight::k_time_step), sysconf(_SC_NPROCESSORS_ONLN));
+    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"trees\": %d,\n  \"time_step_s\": %g,\n  \"cpus\": %ld,\n",
+                 o.frames, o.runs, o.main_trees, double(flight::k_time_step), sysconf(_SC_NPROCESSORS_ONLN));
     // The program as it is, when it was flown; otherwise the first mode flown.
     const summary& main_mode = results.count("impostors") ? results.at("impostors") : results.begin()->second;
     std::fprintf(f, "  \"first_frame_ms\": %.1f,\n  \"modes\": {", main_mode.f.at("first_frame_ms"));
@@ -765,6 +812,30 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         }
         std::fprintf(f, "\n  ]");
     }
+    // How the cost grows with the forest: one entry per count of trees.
+    std::vector<int> counts = o.trees;
+    std::sort(counts.begin(), counts.end());
+    std::fprintf(f, ",\n  \"tree_counts\": [");
+    for (size_t i = 0; i < counts.size(); ++i) {
+        std::fprintf(f, "%s\n    {\"trees\": %d, \"modes\": {", i ? "," : "", counts[i]);
+        bool first_mode = true;
+        for (const std::string& mode : o.modes) {
+            const auto found = results.find(forest_label(mode, counts[i], o));
+            if (found == results.end()) continue;
+            std::fprintf(f, "%s\"%s\": {", first_mode ? "" : ", ", mode.c_str());
+            bool first_figure = true;
+            for (const char* name : {"median_ms", "p95_ms", "cull_us", "far", "near", "visible", "peak_rss_mib",
+                                     "frame_cpu_ms", "first_frame_ms"}) {
+                std::fprintf(f, "%s\"%s\": ", first_figure ? "" : ", ", name);
+                print_json_number(f, found->second.f.at(name));
+                first_figure = false;
+            }
+            std::fprintf(f, "}");
+            first_mode = false;
+        }
+        std::fprintf(f, "}}");
+    }
+    std::fprintf(f, "\n  ]");
     // The main figures of each run, for a look at how much runs differ.
     std::fprintf(f, ",\n  \"per_run\": {");
     first = true;
@@ -773,9 +844,11 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& v = list[i].f;
             std::fprintf(f, "%s{\"median_ms\": %.4f, \"p95_ms\": %.4f, \"first_turn_worst_ms\": %.4f, "
+                         "\"frame_cpu_p95_ms\": %.4f, \"first_turn_worst_cpu_ms\": %.4f, "
                          "\"update_us_placed\": %.2f, \"cull_us\": %.2f, \"first_frame_ms\": %.1f, "
                          "\"peak_rss_turn_mib\": %.2f, \"flight_s\": %.2f}",
                          i ? ", " : "", v.at("median_ms"), v.at("p95_ms"), v.at("first_turn_worst_ms"),
+                         v.at("frame_cpu_p95_ms"), v.at("first_turn_worst_cpu_ms"),
                          v.at("update_us_placed"), v.at("cull_us"), v.at("first_frame_ms"),
                          v.count("peak_rss_turn_mib") ? v.at("peak_rss_turn_mib") : 0.0, v.at("flight_s"));
         }
@@ -814,6 +887,21 @@ bool parse_distances(const char* text, std::vector<double>* list) {
     }
 }
 
+// Counts of trees: whole numbers from 0 to 100000, separated by commas, at
+// most 16 of them.
+bool parse_tree_counts(const char* text, std::vector<int>* list) {
+    list->clear();
+    for (const char* p = text;; ++p) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || !std::isdigit(static_cast<unsigned char>(*p)) || (*end != '\0' && *end != ',') || n > 100000)
+            return false;
+        list->push_back(int(n));
+        if (*end == '\0') return list->size() <= 16;
+        p = end;
+    }
+}
+
 bool parse(int argc, char** argv, options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -844,6 +932,15 @@ bool parse(int argc, char** argv, options* o) {
                 o->distances = list;
             else
                 o->switch_distance = list[0];
+        } else if (a == "--trees") {
+            if (!(v = value(a.c_str()))) return false;
+            if (!parse_tree_counts(v, &o->trees)) {
+                std::fprintf(stderr,
+                             "forest-bench: --trees needs up to 16 counts from 0 to 100000, separated by commas "
+                             "(not %s)\n",
+                             v);
+                return false;
+            }
         } else if (a == "--mode" || a == "--one-run") {
             if (!(v = value(a.c_str()))) return false;
             const std::string m = v;
@@ -887,6 +984,12 @@ bool parse(int argc, char** argv, options* o) {
         std::fprintf(stderr, "forest-bench: --one-run needs --result\n");
         return false;
     }
+    // Each count once, in the order given.
+    std::vector<int> counts;
+    for (int n : o->trees)
+        if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+    o->trees = counts;
+    o->main_trees = std::find(counts.begin(), counts.end(), k_tree_count) != counts.end() ? k_tree_count : counts[0];
     return true;
 }
 
@@ -951,10 +1054,12 @@ int main(int argc, char** argv) {
     // run by run, so that a change in the machine's load during a long
     // measurement weighs on every mode alike. Pictures are compared in the
     // first run only: they are the same in every run.
+    // The forests of other sizes come last, each mode at each count.
     std::vector<flight_plan> plans;
     for (const std::string& mode : o.modes) {
         flight_plan p;
         p.label = p.mode = mode;
+        p.trees = o.main_trees;
         plans.push_back(p);
     }
     for (double d : o.distances) {
@@ -963,7 +1068,18 @@ int main(int argc, char** argv) {
         p.label = distance_label(d);
         p.mode = "impostors";
         p.distance = d;
+        p.trees = o.main_trees;
         plans.push_back(p);
+    }
+    for (int n : o.trees) {
+        if (n == o.main_trees) continue;
+        for (const std::string& mode : o.modes) {
+            flight_plan p;
+            p.label = forest_label(mode, n, o);
+            p.mode = mode;
+            p.trees = n;
+            plans.push_back(p);
+        }
     }
     std::map<std::string, std::vector<summary>> runs;
     bool shot_taken = false;
@@ -971,7 +1087,7 @@ int main(int argc, char** argv) {
         for (flight_plan plan : plans) {
             if (!o.quiet) std::fprintf(stderr, "%s flight, run %d of %d\n", plan.label.c_str(), run + 1, o.runs);
             plan.screenshot = plan.label == "impostors" && !shot_taken && !o.screenshot.empty();
-            if (run == 0 && o.compare) {
+            if (run == 0 && o.compare && plan.trees == o.main_trees) {
                 if (plan.mode == "meshes") plan.frames_out = frames_file;
                 if (plan.mode == "impostors") plan.compare_with = frames_file;
                 if (plan.label == "impostors") plan.pictures = pictures;
@@ -992,10 +1108,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> shown;
     for (const char* m : {"impostors", "meshes", "floor"})
         if (results.count(m)) shown.push_back(m);
-    std::printf("forest-bench: %d frames per flight, %d run(s) per mode, each figure the median of the runs\n",
-                o.frames, o.runs);
+    std::printf("forest-bench: %d frames per flight, %d run(s) per mode, %d trees, each figure the median of the runs\n",
+                o.frames, o.runs, o.main_trees);
     print_table(results, shown);
     print_curve(results, o);
+    print_forests(results, o);
     if (o.compare && o.frames > 2)
         std::printf("\npictures of the worst frame and the popping pair: %s-worst-*.png, %s-popping-*.png\n",
                     pictures.c_str(), pictures.c_str());

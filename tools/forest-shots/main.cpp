@@ -1,13 +1,14 @@
 // forest-shots DATA_DIR OUT_DIR: draws the generated tree through the
-// program's own renderer, model instances and tree pool, near and far, and
-// writes the frames as PNG files (plus the 64 impostor pictures as a sheet).
+// program's own renderer, model instances, tree pool and sky, near and far,
+// as the program draws it, and writes the frames as PNG files (plus the 64
+// impostor pictures and the skins as sheets).
 // Runs in DATA_DIR so that the model's skin paths resolve as in forest.
 #include "png_file.h"
 
-#include "image/image_loader.h"
 #include "platform/camera.h"
 #include "render/gl_renderer.h"
 #include "render/texture.h"
+#include "sky/sky_dome.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
@@ -26,7 +27,6 @@
 namespace {
 
 const int k_width = 800, k_height = 450;
-const float k_pi = 3.14159265f;
 
 struct frame {
     int width, height;
@@ -50,43 +50,14 @@ camera look(float px, float py, float pz, float tx, float ty, float tz) {
     return c;
 }
 
-// Sky gradient round the viewer and a grass plane, drawn directly: the
-// screenshots need a backdrop, the tree code does not.
-void draw_backdrop(renderer& r, const camera& c, texture* grass) {
-    glDisable(GL_LIGHTING);
+// The sky as the program draws it: the dome of the world set-up, coloured by
+// the same sun, centred on the viewer. Below the horizon the screen keeps the
+// clear colour, the dark green ground of every frame. Texturing, which the
+// impostor pictures leave on, is switched off first, as a frame meets it.
+void draw_sky(renderer& r, const camera& c, const sky_dome& sky) {
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_DEPTH_TEST);
     r.set_camera_rotation(&c);
-    const int steps = 36;
-    const float bands[][4] = {{-0.3f, 0.78f, 0.85f, 0.92f}, {0.0f, 0.80f, 0.87f, 0.95f}, {0.25f, 0.55f, 0.70f, 0.92f},
-                              {1.2f, 0.30f, 0.48f, 0.85f}};
-    for (int b = 0; b + 1 < 4; ++b) {
-        glBegin(GL_QUAD_STRIP);
-        for (int i = 0; i <= steps; ++i) {
-            const float a = 2 * k_pi * i / steps;
-            for (int k = 0; k < 2; ++k) {
-                const float* e = bands[b + k];
-                glColor3f(e[1], e[2], e[3]);
-                glVertex3f(100 * std::cos(a) * std::cos(e[0]), 100 * std::sin(a) * std::cos(e[0]), 100 * std::sin(e[0]));
-            }
-        }
-        glEnd();
-    }
-    r.set_camera(&c);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    if (grass->m_id == 0) grass->upload();
-    glBindTexture(GL_TEXTURE_2D, grass->m_id);
-    glColor3f(0.75f, 0.8f, 0.7f);
-    const float e = 3000, tile = 6;
-    glBegin(GL_QUADS);
-    glTexCoord2f(-e / tile, -e / tile); glVertex3f(-e, -e, 0);
-    glTexCoord2f(e / tile, -e / tile); glVertex3f(e, -e, 0);
-    glTexCoord2f(e / tile, e / tile); glVertex3f(e, e, 0);
-    glTexCoord2f(-e / tile, e / tile); glVertex3f(-e, e, 0);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    r.draw_colored_strip(sky.m_vertices, sky.m_indices, sky.m_num_indices);
 }
 
 frame read_frame() {
@@ -101,9 +72,9 @@ frame read_frame() {
     return f;
 }
 
-frame render(gl_renderer& r, const camera& c, texture* grass, const std::vector<model_instance*>& trees) {
+frame render(gl_renderer& r, const camera& c, const sky_dome& sky, const std::vector<model_instance*>& trees) {
     r.clear_buffers();
-    draw_backdrop(r, c, grass);
+    draw_sky(r, c, sky);
     r.set_camera(&c);
     for (model_instance* t : trees) {
         t->update(0);
@@ -219,8 +190,11 @@ int main(int argc, char** argv) {
     gl_renderer r;
     r.init(k_width, k_height, false, true, 32, 8, 0);
 
-    texture grass;
-    load_image("textures/grass.jpg", &grass);
+    // The world set-up's sky and sun.
+    sky_dome sky(60.0f, 5, 5);
+    sky.set_sun(color(1, 1, 1, 1), 1.0f, 20.0f, 0.0f, 60.0f);
+    sky.compute_colors();
+    sky.compute_lighting();
     model_instance oak;
     if (!load_md3("models/mapobjects/oak/", "oak3.md3", &oak)) return 1;
     // The skin sheet below reads the pictures after they are drawn.
@@ -236,11 +210,11 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     const std::vector<model_instance*> one{tree};
-    ok = save(out, "tree_near.png", render(r, look(3.6f, -3.5f, 1.75f, 0, 0, 3.2f), &grass, one)) && ok;
-    ok = save(out, "tree_lit_side.png", render(r, look(10.9f, 21.4f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
-    ok = save(out, "tree_shaded_side.png", render(r, look(-10.9f, -21.4f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
-    ok = save(out, "tree_across_light.png", render(r, look(-21.4f, 10.9f, 1.75f, 0, 0, 4.6f), &grass, one)) && ok;
-    const frame far = render(r, look(188, -68, 1.75f, 0, 0, 4.0f), &grass, one);
+    ok = save(out, "tree_near.png", render(r, look(3.6f, -3.5f, 1.75f, 0, 0, 3.2f), sky, one)) && ok;
+    ok = save(out, "tree_lit_side.png", render(r, look(10.9f, 21.4f, 1.75f, 0, 0, 4.6f), sky, one)) && ok;
+    ok = save(out, "tree_shaded_side.png", render(r, look(-10.9f, -21.4f, 1.75f, 0, 0, 4.6f), sky, one)) && ok;
+    ok = save(out, "tree_across_light.png", render(r, look(-21.4f, 10.9f, 1.75f, 0, 0, 4.6f), sky, one)) && ok;
+    const frame far = render(r, look(188, -68, 1.75f, 0, 0, 4.0f), sky, one);
     ok = save(out, "tree_far.png", far) && ok;
     ok = save(out, "tree_far_zoom.png", zoom(far, 370, 200, 60, 45, 8)) && ok;
     ok = save(out, "impostors.png", impostor_sheet(pool)) && ok;
@@ -257,6 +231,6 @@ int main(int argc, char** argv) {
         t->set_position(vec3(x, y, -t->m_min.z));
         stand.push_back(t);
     }
-    ok = save(out, "forest.png", render(r, look(-20, 0, 1.75f, 0, 0, 3.0f), &grass, stand)) && ok;
+    ok = save(out, "forest.png", render(r, look(-20, 0, 1.75f, 0, 0, 3.0f), sky, stand)) && ok;
     return ok ? 0 : 1;
 }
