@@ -516,6 +516,8 @@ struct summary {
     int frames = 0;
     // A compared flight's figures frame by frame (from its first run).
     std::map<std::string, std::vector<double>> per_frame;
+    // The frame times of the first turn.
+    std::vector<double> turn_ms;
 };
 
 // The picture figures of a compared flight, over all its frames. For PSNR
@@ -551,6 +553,7 @@ summary summarise(run_record& r) {
     s.f["worst_ms"] = *std::max_element(ms.begin(), ms.end());
     const size_t turn = std::min(ms.size(), size_t(flight::k_turn_frames));
     s.f["first_turn_worst_ms"] = *std::max_element(ms.begin(), ms.begin() + turn);
+    s.turn_ms.assign(ms.begin(), ms.begin() + turn);
     s.f["update_us"] = median(r.series["update_us"]);
     // Once the trees in view have their world-space copies: the turn's second
     // half looks at views the first frames already placed.
@@ -585,6 +588,19 @@ summary median_of(const std::vector<summary>& runs) {
             if (r.f.count(entry.first)) v.push_back(r.f.at(entry.first));
         s.f[entry.first] = median(v);
     }
+    // A hitch comes back in every run at the same frame; a frame that the
+    // machine held up, in one run only. So, from several runs, also the
+    // worst of the turn's frames each taken as its median over the runs.
+    if (runs.size() >= 2) {
+        double worst = 0;
+        for (size_t i = 0; i < runs.front().turn_ms.size(); ++i) {
+            std::vector<double> v;
+            for (const summary& r : runs)
+                if (i < r.turn_ms.size()) v.push_back(r.turn_ms[i]);
+            worst = std::max(worst, median(v));
+        }
+        s.f["first_turn_steady_worst_ms"] = worst;
+    }
     return s;
 }
 
@@ -599,6 +615,7 @@ const table_row k_rows[] = {
     {"p95_ms", "frame time, p95 (ms)", "%12.2f"},
     {"worst_ms", "frame time, worst (ms)", "%12.2f"},
     {"first_turn_worst_ms", "worst frame of the first turn (ms)", "%12.2f"},
+    {"first_turn_steady_worst_ms", "  frame by frame median of the runs (ms)", "%12.2f"},
     {"update_us", "update_scene CPU, median (us)", "%12.1f"},
     {"update_us_placed", "update_scene CPU, trees placed (us)", "%12.1f"},
     {"caption_us_placed", "  of which set_caption (us)", "%12.1f"},
@@ -653,6 +670,7 @@ const struct {
     {"impostors_p95_over_median", "impostors", "p95_ms", "impostors", "median_ms"},
     {"first_turn_worst_over_p95", "impostors", "first_turn_worst_ms", "impostors", "p95_ms"},
     {"first_turn_worst_cpu_over_p95", "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"},
+    {"first_turn_steady_worst_over_p95", "impostors", "first_turn_steady_worst_ms", "impostors", "p95_ms"},
 };
 
 bool all_modes(const std::map<std::string, summary>& results) {
@@ -681,7 +699,8 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
     if (all_modes(results)) {
         std::printf("\n");
         for (const auto& q : k_ratios)
-            std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+            if (results.at(q.a).f.count(q.fa))
+                std::printf("%-38s%12.3f\n", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
     } else if (results.count("impostors")) {
         std::printf("\n%-38s%12.3f\n", "impostors_p95_over_median",
                     ratio(results, "impostors", "p95_ms", "impostors", "median_ms"));
@@ -689,6 +708,9 @@ void print_table(const std::map<std::string, summary>& results, const std::vecto
                     ratio(results, "impostors", "first_turn_worst_ms", "impostors", "p95_ms"));
         std::printf("%-38s%12.3f\n", "first_turn_worst_cpu_over_p95",
                     ratio(results, "impostors", "first_turn_worst_cpu_ms", "impostors", "frame_cpu_p95_ms"));
+        if (results.at("impostors").f.count("first_turn_steady_worst_ms"))
+            std::printf("%-38s%12.3f\n", "first_turn_steady_worst_over_p95",
+                        ratio(results, "impostors", "first_turn_steady_worst_ms", "impostors", "p95_ms"));
     }
 }
 
@@ -860,6 +882,7 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         std::fprintf(f, ",\n  \"ratios\": {");
         bool first_ratio = true;
         for (const auto& q : k_ratios) {
+            if (!results.at(q.a).f.count(q.fa)) continue;
             std::fprintf(f, "%s\"%s\": %.4f", first_ratio ? "" : ", ", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
             first_ratio = false;
         }
