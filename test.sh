@@ -18,7 +18,7 @@ echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 scripts/build.sh build-asan -DFOREST_SANITIZE=ON -DFOREST_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L 'core|math|image|sky|particles|vegetation|render|tools'
+scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L 'base|program|math|image|sky|particles|vegetation|render|tools'
 
 echo "== sanitizer flight (forest-bench, every mode)"
 scripts/with-xvfb.sh scripts/sanitizer-flight.sh

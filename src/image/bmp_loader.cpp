@@ -1,7 +1,7 @@
 // Windows bitmaps: uncompressed 24-bit and 8-bit (colour table) pictures
 // with a BITMAPINFOHEADER or one of its longer successors (V4, V5).
-#include "core/logger.h"
-#include "image/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/logger.h"
 #include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"

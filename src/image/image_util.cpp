@@ -1,6 +1,6 @@
 #include "image/image_util.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "image/image_loader.h"
 #include "render/texture.h"
 

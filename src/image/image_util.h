@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/input_file.h"
+#include "base/input_file.h"
 #include "image/picture_budget.h"
 
 class texture;

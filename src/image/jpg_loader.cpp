@@ -1,7 +1,7 @@
 // JPEG through libjpeg (version 62 interface). The library decodes straight
 // into the texture through row pointers; a fatal library error comes back
 // here by longjmp and turns into a logged false result.
-#include "core/logger.h"
+#include "base/logger.h"
 #include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"

@@ -1,7 +1,7 @@
 // ZSoft PCX with 256 colours: 8 bits per pixel in one plane, run-length
 // coded rows, and a 768-byte palette after the marker byte 12 at the end.
-#include "core/logger.h"
-#include "image/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/logger.h"
 #include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"

@@ -1,6 +1,6 @@
 #include "image/picture_budget.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 
 #include <algorithm>
 #include <cstdio>

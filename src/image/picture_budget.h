@@ -18,7 +18,7 @@
 //
 // A header that claims more is refused with one error line before anything
 // large is read, allocated or decoded.
-#include "core/input_file.h"
+#include "base/input_file.h"
 
 #include <cstddef>
 #include <memory>

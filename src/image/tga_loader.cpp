@@ -1,8 +1,8 @@
 // Truevision TGA: uncompressed and run-length true colour (24 or 32 bits),
 // uncompressed colour-mapped (8-bit indices into 256 24-bit entries), and
 // colour-mapped files read as the alpha channel of a picture.
-#include "core/logger.h"
-#include "image/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/logger.h"
 #include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"

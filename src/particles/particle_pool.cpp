@@ -1,6 +1,6 @@
 #include "particles/particle_pool.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 
 #include <new>
 

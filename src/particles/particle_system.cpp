@@ -1,6 +1,6 @@
 #include "particles/particle_system.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "render/renderer.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 #include "particles/strand.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 
 strand::strand(particle_pool* pool, int first, int segments, float length, float width, float x, float y,
                float angle)

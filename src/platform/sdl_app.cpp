@@ -1,6 +1,6 @@
 #include "platform/sdl_app.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "platform/camera.h"
 
 #include <cstdio>

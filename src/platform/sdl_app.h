@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app.h"
+#include "platform/app.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "render/gl_renderer.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "platform/camera.h"
 #include "render/texture.h"
 #include "vegetation/md3_mesh.h"

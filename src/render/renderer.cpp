@@ -1,6 +1,6 @@
 #include "render/renderer.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "render/texture.h"
 
 renderer::renderer()

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/dynamic_array.h"
-#include "core/list.h"
+#include "base/dynamic_array.h"
+#include "base/list.h"
 #include "render/vertex.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "render/texture.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,6 +1,6 @@
 #include "sky/sky_dome.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 
 #include <cmath>
 #include <new>

@@ -1,8 +1,8 @@
 #include "vegetation/md3_loader.h"
 
-#include "core/input_file.h"
-#include "core/logger.h"
-#include "image/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/input_file.h"
+#include "base/logger.h"
 #include "image/image_loader.h"
 #include "image/picture_budget.h"
 #include "render/texture.h"

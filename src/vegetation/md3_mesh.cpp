@@ -1,6 +1,6 @@
 #include "vegetation/md3_mesh.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "vegetation/bounds.h"
 
 #include <cmath>

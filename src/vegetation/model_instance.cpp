@@ -1,10 +1,10 @@
 #include "vegetation/model_instance.h"
 
-#include "core/logger.h"
+#include "base/logger.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
-#include "vegetation/cell_storage.h"
 #include "vegetation/bounds.h"
+#include "vegetation/cell_storage.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/tree_pool.h"
 

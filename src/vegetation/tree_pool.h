@@ -1,5 +1,5 @@
 #pragma once
-#include "core/dynamic_array.h"
+#include "base/dynamic_array.h"
 
 class model_instance;
 class renderer;

@@ -1,7 +1,7 @@
 // The program as a person starts and ends it.
 #include "forest_process.h"
 
-#include "core/log_text.h"
+#include "base/log_text.h"
 
 #include <gtest/gtest.h>
 

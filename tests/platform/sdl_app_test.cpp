@@ -1,4 +1,4 @@
-#include "core/logger.h"
+#include "base/logger.h"
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
 #include "test_support.h"

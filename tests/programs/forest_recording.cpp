@@ -8,9 +8,9 @@
 //   before it is shown), are written as "frame-0.ppm" and "frame-1.ppm"
 //   (binary PPM, top row first).
 // All files are in the working directory.
-#include "core/run_forest.h"
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
+#include "program/run_forest.h"
 
 #include <GL/gl.h>
 

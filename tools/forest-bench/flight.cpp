@@ -1,7 +1,7 @@
 #include "flight.h"
 
-#include "core/scene.h"
 #include "platform/camera.h"
+#include "program/scene.h"
 #include "vegetation/model_instance.h"
 
 #include <cmath>

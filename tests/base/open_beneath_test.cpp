@@ -1,8 +1,8 @@
 // Names of the data folder resolve beneath it, by the kernel and by our own
 // walk alike: links are followed while they stay inside, a name that leads
 // out is refused, and only regular files are ever opened.
-#include "core/input_file.h"
-#include "core/open_beneath.h"
+#include "base/input_file.h"
+#include "base/open_beneath.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

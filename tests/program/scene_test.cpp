@@ -1,15 +1,15 @@
 // The world through the library: set up twice in the same process, with a
 // real OpenGL renderer, in a copy of the generated assets.
-#include "core/app.h"
-#include "core/scene.h"
 #include "hostile_inputs.h"
+#include "platform/app.h"
 #include "platform/camera.h"
+#include "program/scene.h"
 #include "render/gl_renderer.h"
 #include "render/texture.h"
 #include "test_support.h"
+#include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
 #include "vegetation/near_trees.h"
-#include "vegetation/md3_mesh.h"
 #include "vegetation/tree_pool.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/logger.h"
+#include "base/logger.h"
 
 #include <new>
 

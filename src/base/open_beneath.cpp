@@ -1,4 +1,4 @@
-#include "core/open_beneath.h"
+#include "base/open_beneath.h"
 
 #include <cerrno>
 #include <climits>

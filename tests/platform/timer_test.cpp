@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "platform/app.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
 

@@ -1,5 +1,5 @@
-#include "core/dynamic_array.h"
-#include "core/list.h"
+#include "base/dynamic_array.h"
+#include "base/list.h"
 
 #include <gtest/gtest.h>
 

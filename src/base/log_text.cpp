@@ -1,4 +1,4 @@
-#include "core/log_text.h"
+#include "base/log_text.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "core/log_text.h"
-#include "core/logger.h"
+#include "base/log_text.h"
+#include "base/logger.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "platform/app.h"
 #include "render/gl_renderer.h"
 
 #include <new>

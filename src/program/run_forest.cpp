@@ -1,10 +1,10 @@
-#include "core/run_forest.h"
+#include "program/run_forest.h"
 
-#include "core/app.h"
-#include "core/log_text.h"
-#include "core/logger.h"
-#include "core/scene.h"
+#include "base/log_text.h"
+#include "base/logger.h"
+#include "platform/app.h"
 #include "platform/sdl_app.h"
+#include "program/scene.h"
 #include "render/renderer.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "core/input_file.h"
+#include "base/input_file.h"
 
-#include "core/open_beneath.h"
+#include "base/open_beneath.h"
 
 #include <cerrno>
 #include <new>

@@ -1,6 +1,6 @@
-#include "core/logger.h"
+#include "base/logger.h"
 
-#include "core/log_text.h"
+#include "base/log_text.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,10 +1,10 @@
-#include "core/scene.h"
+#include "program/scene.h"
 
-#include "core/app.h"
 #include "image/image_loader.h"
 #include "image/picture_budget.h"
 #include "math/frustum.h"
 #include "particles/particle_system.h"
+#include "platform/app.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
 #include "render/texture.h"
