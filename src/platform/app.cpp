@@ -1,9 +1,5 @@
 #include "platform/app.h"
 
-#include "render/renderer.h"
-
-#include <cstdio>
-
 app* g_app = nullptr;
 renderer* g_renderer = nullptr;
 
@@ -37,13 +33,4 @@ void app::update_timer() {
         m_fps = m_frame_count;
         m_frame_count = 0.0f;
     }
-}
-
-void app::init_renderer() {
-    if (!m_renderer) {
-        std::fprintf(stderr, "Renderer not defined!!\n");
-        return;
-    }
-    m_renderer->init(m_screen_width, m_screen_height, m_fullscreen, m_widescreen, m_screen_bpp, m_color_bits,
-                     m_stencil_bits);
 }

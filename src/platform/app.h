@@ -27,7 +27,8 @@ public:
 
     // The per-frame clock step: delta time and the frames-per-second count.
     void update_timer();
-    // Hands the window settings to the renderer's init.
+    // Hands the window settings to the renderer's init (defined with
+    // app_renderer, where the program chooses its renderer).
     void init_renderer();
 
     void set_renderer(renderer* r) { m_renderer = r; }
@@ -54,7 +55,3 @@ public:
 // The single application (set by main) and renderer (set by app_renderer).
 extern app* g_app;
 extern renderer* g_renderer;
-
-// Creates the OpenGL renderer and attaches it to a (and to g_renderer), and
-// switches the 16:9 viewport rule on. Does not initialise the renderer.
-void app_renderer(app* a);

@@ -4,6 +4,7 @@
 #include "base/logger.h"
 #include "platform/app.h"
 #include "platform/sdl_app.h"
+#include "program/app_renderer.h"
 #include "program/scene.h"
 #include "render/renderer.h"
 

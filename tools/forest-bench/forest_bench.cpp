@@ -11,6 +11,7 @@
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
+#include "program/app_renderer.h"
 #include "program/scene.h"
 #include "render/renderer.h"
 #include "render/texture.h"
