@@ -63,11 +63,14 @@ double process_cpu_seconds() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-double texture_main_mib() {
+namespace {
+
+// The bytes of the scene's pictures (ground, skins, impostors), each once.
+double picture_mib(double (*bytes_of)(const texture& t)) {
     std::set<texture*> seen;
     double bytes = 0;
     auto add = [&](texture* t) {
-        if (t && seen.insert(t).second && t->m_data) bytes += double(t->m_width) * t->m_height * t->m_bpp / 8;
+        if (t && seen.insert(t).second) bytes += bytes_of(*t);
     };
     add(g_grass_texture);
     if (g_oak_model)
@@ -77,18 +80,14 @@ double texture_main_mib() {
     return bytes / (1024.0 * 1024.0);
 }
 
+}  // namespace
+
+double texture_main_mib() {
+    return picture_mib([](const texture& t) { return t.m_data ? double(t.m_width) * t.m_height * t.m_bpp / 8 : 0.0; });
+}
+
 double texture_gl_mib() {
-    std::set<texture*> seen;
-    double bytes = 0;
-    auto add = [&](texture* t) {
-        if (t && seen.insert(t).second && t->m_id) bytes += double(t->m_width) * t->m_height * 4 * 4 / 3;
-    };
-    add(g_grass_texture);
-    if (g_oak_model)
-        for (int i = 0; i < g_oak_model->m_mesh_count; ++i) add(g_oak_model->m_meshes[i]->m_skin);
-    if (g_tree_pool && g_tree_pool->m_impostors)
-        for (int i = 0; i < g_tree_pool->m_impostor_count; ++i) add(g_tree_pool->m_impostors[i]);
-    return bytes / (1024.0 * 1024.0);
+    return picture_mib([](const texture& t) { return t.m_id ? double(t.m_width) * t.m_height * 4 * 4 / 3 : 0.0; });
 }
 
 double placed_vertex_mib() {
