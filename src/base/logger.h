@@ -6,7 +6,8 @@
 // Every message opens the file, appends one line and closes it again, so each
 // line is on disk as soon as the call returns. Errors are also echoed to
 // standard output. Text that a message's arguments bring in (names read from
-// files) has its control characters escaped, so a line is always one line.
+// files, paths) is written as unambiguous plain text (see log_text.h), so a
+// line is always one line and reads as what it is.
 //
 // The log is only ever a regular file of its own: a symbolic link, a FIFO, a
 // directory or a file with other names (hard links) in its place is left
