@@ -56,6 +56,13 @@ static float random_ground_coordinate() { return static_cast<float>(std::rand() 
 //   frames after it. The sky comes last, when the billboard and the meshes
 //   have switched texturing off again (the pictures leave it on), so that it
 //   is drawn with the state it meets in every frame.
+// - The first view itself, drawn and waited for (its input step only
+//   centres the pointer, so the first frame draws the same view): the driver
+//   takes the memory for a frame's drawing (its state for each of several
+//   hundred billboards, its bins) fresh the first time, and the page faults
+//   made the first frame about one and a half times as long as the slowest
+//   frames after it. The drawings of each kind above stay, for a first view
+//   without near or without far trees.
 // The triangles counted here belong to no frame.
 static void prepare_first_frame() {
     if (!g_oak_model->has_geometry()) return;
@@ -72,6 +79,10 @@ static void prepare_first_frame() {
     g_renderer->draw_queued_meshes(g_camera);
     g_renderer->set_camera_rotation(g_camera);
     g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+
+    g_renderer->set_camera(g_camera);
+    g_frustum->extract(g_renderer);
+    render_scene(nullptr);
     g_renderer->finish();
     g_renderer->m_triangles = 0;
 }
