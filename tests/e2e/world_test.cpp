@@ -299,8 +299,6 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-behind.ppm", w, h, behind);
 }
 
-// Resizing the window does not scale the picture: it stays 800 x 450 in the
-// window's top-left corner, and the rest of the window is one plain colour.
 // The first picture a person sees is the view every later frame shows: the
 // sky and the trees, nothing left over from making the impostor pictures.
 // The pointer rests at the window centre and no key is held, so the first
@@ -339,6 +337,8 @@ TEST_F(World, FirstFrameShowsWhatTheNextFrameShows) {
     }
 }
 
+// Resizing the window does not scale the picture: it stays 800 x 450 in the
+// window's top-left corner, and the rest of the window is one plain colour.
 TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
     require_display();
     start(copy_assets("resize"));
