@@ -41,8 +41,8 @@ bytes shared_shaders(int count, int shaders) {
     const size_t last = hostile::md3_surface_offset(b, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const size_t s = hostile::md3_surface_offset(b, static_cast<size_t>(i));
-        hostile::set32(b, s + 76, shaders);
-        hostile::set32(b, s + 92, static_cast<int32_t>(last - s + hostile::k_md3_surface_header));
+        file_writers::set_i32(b, s + 76, shaders);
+        file_writers::set_i32(b, s + 92, static_cast<int32_t>(last - s + hostile::k_md3_surface_header));
     }
     return b;
 }
