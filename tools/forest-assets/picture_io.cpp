@@ -26,5 +26,6 @@ bool write_jpeg(const std::string& path, const picture& p, int quality) {
         for (int x = 0; x < p.width; ++x)
             for (int k = 0; k < 3; ++k) row[static_cast<size_t>(x) * 3 + k] = p.at(x, y)[k];
     };
-    return file_writers::write_file(path, file_writers::jpeg_from_rows(p.width, p.height, JCS_RGB, 3, fill_row, options));
+    return file_writers::write_file(path,
+                                    file_writers::jpeg_from_rows(p.width, p.height, JCS_RGB, 3, fill_row, options));
 }

@@ -2,8 +2,8 @@
 
 #include "jpeg_writer.h"
 #include "md3_writer.h"
-#include "tga_writer.h"
 #include "pcx_writer.h"
+#include "tga_writer.h"
 
 #include <algorithm>
 #include <cmath>
