@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -126,19 +127,11 @@ bytes md3_seed(const std::vector<surface_spec>& surfaces, int frames, int tags) 
     return md3(m);
 }
 
-}  // namespace
+// Where the seeds go: put(name, bytes) writes <dir>/<name>.
+using seed_output = std::function<void(const std::string& name, const bytes& b)>;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz-seeds <directory>\n");
-        return 2;
-    }
-    const std::string root = argv[1];
-    mkdir(root.c_str(), 0755);
-    for (const char* t : {"tga", "bmp", "pcx", "jpg", "md3"}) mkdir((root + "/" + t).c_str(), 0755);
-    bool ok = true;
-    auto put = [&](const std::string& name, const bytes& b) { ok = write_file(root + "/" + name, b) && ok; };
-
+// Valid files of every kind the loaders take, each a few hundred bytes.
+void put_valid(const seed_output& put) {
     put("tga/raw24.tga", tga_raw(24, 0));
     put("tga/raw32-top-right.tga", tga_raw(32, 0x30));
     put("tga/rle24.tga", tga_rle(24, 0));
@@ -161,7 +154,10 @@ int main(int argc, char** argv) {
     put("md3/one.md3", md3_seed({{"bark", {"skin.tga"}, 1, false}}, 1, 0));
     put("md3/two-frames.md3", md3_seed({{"leaves", {"skin", "skin.tga"}, 2, true}}, 2, 1));
     put("md3/default-skin.md3", md3_seed({{"skin", {""}, 1, false}, {"trunk", {"missing"}, 1, false}}, 1, 0));
-    // Asking for more than their size.
+}
+
+// Pictures that ask for more than their size, or pad it with nothing.
+void put_claiming_pictures(const seed_output& put) {
     using hostile::jpeg_coding;
     put("jpg/claims-baseline.jpg", hostile::jpeg_claiming(16384, 16384, 3, jpeg_coding::baseline));
     put("jpg/claims-arithmetic-grey.jpg", hostile::jpeg_claiming(16384, 16384, 1, jpeg_coding::arithmetic));
@@ -187,7 +183,11 @@ int main(int argc, char** argv) {
     bytes padded_pcx = hostile::pcx_claiming(1024, 512);
     padded_pcx.insert(padded_pcx.end() - 769, 32 << 10, 0);
     put("pcx/padded.pcx", padded_pcx);
+}
 
+// Models that share records, name skins anywhere or cost far more to draw
+// than to store.
+void put_hostile_models(const seed_output& put) {
     using hostile::surface;
     using parts = std::vector<hostile::surface_spec>;
     put("md3/shared-records.md3", hostile::md3_shared_records(31, 200));
@@ -218,6 +218,25 @@ int main(int argc, char** argv) {
     more_points.triangles = 0;
     put("md3/vertex-total.md3", hostile::md3({points, more_points}));
     put("md3/within-limits.md3", hostile::md3_at_limits(1024, 1024, 7.9, 507, 9.2, {"skin.tga"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz-seeds <directory>\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    mkdir(root.c_str(), 0755);
+    for (const char* t : {"tga", "bmp", "pcx", "jpg", "md3"}) mkdir((root + "/" + t).c_str(), 0755);
+    bool ok = true;
+    const seed_output put = [&](const std::string& name, const bytes& b) {
+        ok = write_file(root + "/" + name, b) && ok;
+    };
+    put_valid(put);
+    put_claiming_pictures(put);
+    put_hostile_models(put);
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());
         return 1;
