@@ -56,9 +56,9 @@ bytes bmp_seed(int bpp, int width, int height, uint32_t colours) {
     s.width = width;
     s.height = height;
     s.bpp = bpp;
-    s.colours_used = colours;
     s.image_size_stated = false;
     for (int i = 0; i < table; ++i) put_u8(s.table, static_cast<unsigned>(i * 3));
+    s.colours_used = colours;
     for (int i = 0; i < stride * (height < 0 ? -height : height); ++i) put_u8(s.pixels, static_cast<unsigned>(i * 7));
     return bmp(s);
 }

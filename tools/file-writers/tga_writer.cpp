@@ -23,25 +23,15 @@ bytes tga(const tga_fields& s, const bytes& payload) {
 }
 
 bytes tga_true_colour(int type, int width, int height, int depth, const bytes& payload, int descriptor) {
-    tga_fields s;
-    s.type = type;
-    s.width = width;
-    s.height = height;
-    s.depth = depth;
-    s.descriptor = descriptor;
+    // The fields in header order: no identifier, no colour map.
+    const tga_fields s{0, 0, type, 0, 0, 0, 0, 0, width, height, depth, descriptor};
     return tga(s, payload);
 }
 
 bytes tga_mapped(int width, int height, bytes map_bgr, const bytes& indices, int descriptor) {
-    tga_fields s;
-    s.colour_map_type = 1;
-    s.type = 1;
-    s.map_length = 256;
-    s.map_bits = 24;
-    s.width = width;
-    s.height = height;
-    s.depth = 8;
-    s.descriptor = descriptor;
+    // The fields in header order: a map of 256 entries of 24 bits from entry
+    // 0, then 8-bit indices.
+    const tga_fields s{0, 1, 1, 0, 256, 24, 0, 0, width, height, 8, descriptor};
     map_bgr.resize(768, 0);
     bytes payload = map_bgr;
     payload.insert(payload.end(), indices.begin(), indices.end());

@@ -78,25 +78,30 @@ bytes jpeg_padded(bytes b, size_t n, jpeg_padding where) {
 
 // ---- run-length pictures -------------------------------------------------
 
-bytes tga_rle_claiming(int width, int height) {
-    const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
+namespace {
+
+// packet repeated as often as covering `pixels` pixels takes, at
+// per_packet pixels a packet.
+bytes packets_covering(unsigned long long pixels, unsigned per_packet, const bytes& packet) {
+    const unsigned long long count = (pixels + per_packet - 1) / per_packet;
     bytes runs;
-    runs.reserve((pixels + 127) / 128 * 5);
-    for (unsigned long long n = 0; n < pixels; n += 128) {
-        put_u8(runs, 0xFF);
-        put_u32(runs, 0xff336699u);
-    }
+    runs.reserve(count * packet.size());
+    for (unsigned long long n = 0; n < count; ++n) runs.insert(runs.end(), packet.begin(), packet.end());
+    return runs;
+}
+
+}  // namespace
+
+bytes tga_rle_claiming(int width, int height) {
+    // Runs of 128 pixels of B, G, R, A = 0x99, 0x66, 0x33, 0xff.
+    const bytes runs =
+        packets_covering(static_cast<unsigned long long>(width) * height, 128, {0xFF, 0x99, 0x66, 0x33, 0xFF});
     return tga_true_colour(10, width, height, 32, runs);
 }
 
 bytes pcx_claiming(int width, int height) {
-    const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-    bytes runs;
-    runs.reserve((pixels + 62) / 63 * 2);
-    for (unsigned long long n = 0; n < pixels; n += 63) {
-        put_u8(runs, 0xFF);
-        put_u8(runs, 7);
-    }
+    // Runs of 63 pixels of index 7.
+    const bytes runs = packets_covering(static_cast<unsigned long long>(width) * height, 63, {0xFF, 7});
     pcx_fields s;
     s.xmax = width - 1;
     s.ymax = height - 1;
