@@ -284,10 +284,14 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     EXPECT_GT(s.lower_half_covered, 0.1) << "trees should cover a clear share of the lower half";
     if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-ahead.ppm", w, h, ahead);
 
-    // Half a turn: 4 x 393 pixels at 0.002 radians a pixel.
+    // Half a turn: 4 x 393 pixels at 0.002 radians a pixel. The first frame
+    // after a move may have read the pointer before the move arrived, and
+    // the second, which saw it, is on the screen once the third has begun: a
+    // slow driver (zink, softpipe) is still drawing the second when its
+    // caption is seen.
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(m_forest->xdotool("mousemove_relative -- 393 0"));
-        ASSERT_TRUE(wait_frames(2));
+        ASSERT_TRUE(wait_frames(3));
     }
     screenshot(&w, &h, &behind);
     EXPECT_NE(ahead, behind);
