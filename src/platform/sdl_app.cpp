@@ -30,10 +30,19 @@ static bool choose_video_driver(std::string* failure) {
     return true;
 }
 
+// sdl12-compat (SDL 1.2 made of SDL 2) scales an OpenGL window's picture to
+// fill a resized window, with black bars; classic SDL 1.2 keeps it at the
+// size of the video mode. Unless the user chose otherwise, the picture stays
+// 800 x 450 on both (on sdl12-compat in the window's bottom-left corner,
+// where OpenGL's pictures start; classic SDL keeps it top-left). Classic SDL
+// does not read the setting.
+static void keep_opengl_picture_unscaled() { setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0); }
+
 bool sdl_app::init() {
     m_init_failure.clear();
     m_pointer_centred = false;
     if (!choose_video_driver(&m_init_failure)) return false;
+    keep_opengl_picture_unscaled();
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
