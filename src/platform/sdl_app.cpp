@@ -4,9 +4,11 @@
 #include "platform/camera.h"
 
 #include <GL/gl.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false) {}
@@ -38,6 +40,20 @@ static bool choose_video_driver(std::string* failure) {
 // does not read the setting.
 static void keep_opengl_picture_unscaled() { setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0); }
 
+// Why SDL's video could not start. On X11 that is mostly a display that
+// cannot be reached, which SDL's own words ("No available video device") do
+// not say: the display is tried once more to name it.
+static std::string video_failure(const std::string& sdl_error) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    if (driver && std::strcmp(driver, "x11") == 0 && display) {
+        Display* x = XOpenDisplay(display);
+        if (!x) return std::string("no X server answered at the display \"") + display + "\" that DISPLAY names";
+        XCloseDisplay(x);
+    }
+    return "SDL video could not start (" + sdl_error + ")";
+}
+
 bool sdl_app::init() {
     m_init_failure.clear();
     m_pointer_centred = false;
@@ -46,7 +62,7 @@ bool sdl_app::init() {
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
-        m_init_failure = std::string("SDL video could not start (") + SDL_GetError() + ")";
+        m_init_failure = video_failure(SDL_GetError());
         return false;
     }
     // Without a window no quit request could ever arrive: stop here.

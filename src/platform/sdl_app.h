@@ -36,6 +36,8 @@ public:
     // centre: where the pointer rested before the window opened (and any
     // motion before the first frame) does not turn the view.
     bool m_pointer_centred;
-    // Why init failed, for main's message; empty after a successful init.
+    // Why init failed, for main's message, as plain text (it may hold the
+    // DISPLAY the user set: escape it before it reaches a terminal); empty
+    // after a successful init.
     std::string m_init_failure;
 };

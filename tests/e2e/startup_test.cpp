@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +35,25 @@ TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {
     EXPECT_EQ(0u, read_file(dir + "/log.txt").rfind("<-> NEW SESSION\n", 0)) << read_file(dir + "/log.txt");
 }
 
+// A display number at which no X server answers.
+static std::string silent_display() {
+    for (int n = 79; n > 9; --n) {
+        const std::string name = ":" + std::to_string(n);
+        Display* x = XOpenDisplay(name.c_str());
+        if (!x) return name;
+        XCloseDisplay(x);
+    }
+    return "";
+}
+
 // A start that cannot open a window ends at once with status 1, one line on
 // standard error saying why (after SDL's own line, when SDL's video could not
 // start), and the same reason as the log's last line (an error line, which
 // standard output echoes; nothing else reaches the terminal: no text-mode
 // video driver draws on it).
 TEST(Startup, WithoutADisplayOrVideoModeExitsOneSayingWhyOnStandardErrorAndInTheLog) {
+    const std::string silent = silent_display();
+    ASSERT_NE("", silent) << "every display from :10 to :79 answers";
     const struct {
         const char* name;
         std::vector<std::string> environment;
@@ -51,6 +66,11 @@ TEST(Startup, WithoutADisplayOrVideoModeExitsOneSayingWhyOnStandardErrorAndInThe
         // SDL's dummy driver starts but has no OpenGL video mode.
         {"no-video-mode", {"SDL_VIDEODRIVER=dummy"}, false, "the OpenGL window could not be opened (",
          "; asked for depth buffers of 32, 24 and 16 bits)"},
+        {"no-server", {"DISPLAY=" + silent, "SDL_VIDEODRIVER="}, true,
+         "no X server answered at the display \"" + silent + "\" that DISPLAY names", ""},
+        // The display's name, escaped: it cannot clear the terminal.
+        {"no-server-escaped", {"DISPLAY=" + silent + "\x1b[2J", "SDL_VIDEODRIVER="}, true,
+         "no X server answered at the display \"" + silent + "\\x1b[2J\" that DISPLAY names", ""},
     };
     for (const auto& c : cases) {
         const std::string dir = make_directory(c.name);
