@@ -1,5 +1,6 @@
 // The program as a person starts and ends it.
 #include "forest_process.h"
+#include "stack_facts.h"
 
 #include "base/log_text.h"
 
@@ -22,11 +23,14 @@ void require_display() {
 
 }  // namespace
 
+// Also: the program runs on the stack of SDL and driver that the test run
+// was started on (scripts/with-stack.sh), not on a fallback.
 TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {
     require_display();
     const std::string dir = make_directory("run");
     forest_process forest(dir);
     ASSERT_TRUE(forest.wait_for_window()) << forest.stderr_text();
+    EXPECT_EQ("", stack_mismatch(current_stack(), forest.maps(), ""));
     int status = -1;
     EXPECT_FALSE(forest.wait_exit(1.0, &status)) << "forest ended on its own";
     ASSERT_TRUE(forest.xdotool("key Escape"));
