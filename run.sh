@@ -15,13 +15,15 @@ elif ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   no_display="The display DISPLAY=$DISPLAY cannot be reached (no X server answers there), so forest cannot open a window on it."
 fi
 
-# The program and the asset generator, whose build writes build/data; without
-# a display also forest-bench, for the recorded flight.
-targets=(forest forest-data)
-[ -n "$no_display" ] && targets+=(forest-bench)
-echo "== build: ${targets[*]}"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target "${targets[@]}"
+# The program and the asset generator, whose build writes build/data. Without
+# a display, forest-bench (for the recorded flight) is built after the
+# program has run, so that its window comes first.
+build() {
+  echo "== build: $*"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target "$@"
+}
+build forest forest-data
 
 data="$PWD/build/data"
 cd "$data"
@@ -50,9 +52,11 @@ echo "Running it in a private Xvfb instead: a few seconds of the program, then a
   kill "$pid" 2>/dev/null || true
   status=0; wait "$pid" || status=$?
   echo "forest ran and exited with status $status after an Escape key press; its log is '"$data"'/log.txt"
-  echo
-  echo "Recorded flight (forest-bench, the program as it is):"
-  ../forest-bench --mode impostors --frames 200 --screenshot-frame 150 --quiet --screenshot "'"$(dirname "$PWD")"'/screenshot.png"
 '
+echo
+(cd ../.. && build forest-bench)
+echo "Recorded flight (forest-bench, the program as it is):"
+../../scripts/with-xvfb.sh ../forest-bench --mode impostors --frames 200 --screenshot-frame 150 --quiet \
+  --screenshot "$(dirname "$PWD")/screenshot.png"
 echo
 echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png; the flight's log is $(dirname "$PWD")/forest-bench.log"

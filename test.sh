@@ -14,6 +14,9 @@ scripts/build.sh build
 echo "== tests"
 scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j 2
 
+echo "== stacks (sdl12-compat, zink, softpipe)"
+scripts/stacks-smoke.sh build
+
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 scripts/build.sh build-asan -DFOREST_SANITIZE=ON -DFOREST_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -3,9 +3,16 @@
 # missing, one line per step. Needs root (or sudo) when something is missing.
 #
 # Usage: scripts/install-deps.sh [GROUP...]   (default: every group)
-#   program   building and running forest, its tools and its tests
-#   valgrind  the valgrind flight
-#   fuzzing   clang and its sanitizer and libFuzzer runtime
+#   program       building and running forest, its tools and its tests
+#   valgrind      the valgrind flight
+#   fuzzing       clang and its sanitizer and libFuzzer runtime
+#   sdl12-compat  the SDL 1.2 made of SDL 2 (libsdl1.2-compat), and
+#   zink          OpenGL over Vulkan (Mesa's zink on lavapipe): the other
+#                 stacks that scripts/with-stack.sh runs forest on; their
+#                 packages are downloaded and unpacked into build/stacks/NAME,
+#                 never installed (sdl12-compat would replace SDL 1.2 for
+#                 every program on the machine)
+#   stacks        both of those
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
 # the others out; the script then fails at the end, naming it.
@@ -13,8 +20,14 @@ set -euo pipefail
 
 say() { echo "install-deps: $*"; }
 
-groups=("$@")
-[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing)
+groups=()
+for g in "$@"; do
+  case $g in
+    stacks) groups+=(sdl12-compat zink) ;;
+    *) groups+=("$g") ;;
+  esac
+done
+[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing sdl12-compat zink)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -69,42 +82,130 @@ missing_of() {
   for p in $(group_packages "$1"); do installed "$p" || echo "$p"; done
 }
 
+# The other stacks: their packages, downloaded and unpacked into
+# build/stacks/NAME, never installed. The packages beside the stack's own are
+# the libraries it needs that a machine with the program group lacks.
+stacks_dir="$(cd "$(dirname "$0")/.." && pwd)/build/stacks"
+
+stack_packages() {
+  case $1 in
+    sdl12-compat) echo libsdl1.2-compat libsdl2-2.0-0 libsamplerate0 libwayland-egl1 libwayland-cursor0 libdecor-0-0 ;;
+    zink) echo mesa-vulkan-drivers libvulkan1 ;;
+  esac
+}
+
+# What the stamp of an unpacked stack holds: its packages and where it lies
+# (the lavapipe manifest names the unpacked library by its full path).
+stack_stamp() { echo "packages: $(stack_packages "$1")"; echo "folder: $stacks_dir/$1"; }
+
+stack_unpacked() { [ "$(cat "$stacks_dir/$1/.unpacked" 2>/dev/null)" = "$(stack_stamp "$1")" ]; }
+
+# The libraries of an unpacked stack that the dynamic loader cannot find,
+# one "library => not found" line each; empty when all are there.
+stack_unresolved() {
+  local root=$stacks_dir/$1 libdir lib
+  libdir=$(echo "$root"/usr/lib/*-linux-gnu*)
+  case $1 in
+    sdl12-compat) lib=("$libdir"/sdl12-compat/libSDL-1.2.so.0 "$libdir"/libSDL2-2.0.so.0) ;;
+    zink) lib=("$libdir"/libvulkan_lvp.so "$libdir"/libvulkan.so.1) ;;
+  esac
+  LD_LIBRARY_PATH="$libdir/sdl12-compat:$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ldd "${lib[@]}" 2>&1 |
+    grep -E "not found|No such file" | sort -u
+}
+
+# Downloads a stack's packages (apt-get download) and unpacks them (dpkg -x)
+# into a fresh folder, which then replaces build/stacks/NAME.
+unpack_stack() {
+  local name=$1 root=$stacks_dir/$1 work deb manifest unresolved
+  work=$(mktemp -d "$stacks_dir/.unpack-$name-XXXXXX")
+  mkdir "$work/debs" "$work/root"
+  # apt-get download as root warns that its sandbox user cannot write here.
+  if ! (cd "$work/debs" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" $(stack_packages "$name")) \
+      >"$work/download.txt" 2>&1; then
+    say "$name: apt-get download $(stack_packages "$name") failed:"
+    tail -n 5 "$work/download.txt" | sed 's/^/    /'
+    rm -rf "$work"
+    return 1
+  fi
+  for deb in "$work"/debs/*.deb; do
+    if ! dpkg -x "$deb" "$work/root"; then
+      say "$name: dpkg -x $(basename "$deb") failed"
+      rm -rf "$work"
+      return 1
+    fi
+  done
+  rm -rf "$root"
+  mv "$work/root" "$root"
+  rm -rf "$work"
+  if [ "$name" = zink ]; then
+    # Vulkan finds lavapipe through its manifest, whose packaged copy names
+    # the library's installed path: a copy names the unpacked one.
+    manifest=$(echo "$root"/usr/share/vulkan/icd.d/lvp_icd.*.json)
+    sed "s|\"library_path\": *\"[^\"]*\"|\"library_path\": \"$(echo "$root"/usr/lib/*-linux-gnu*)/libvulkan_lvp.so\"|" \
+      "$manifest" >"$root/lvp_icd.json"
+  fi
+  unresolved=$(stack_unresolved "$name")
+  if [ -n "$unresolved" ]; then
+    say "$name: unpacked, but libraries it needs are missing (install them, or add their packages to stack_packages):"
+    echo "$unresolved" | sed 's/^/    /'
+    return 1
+  fi
+  stack_stamp "$name" >"$root/.unpacked"
+  say "$name: unpacked into $root"
+}
+
+# Unpacks a stack unless another run of this script has meanwhile (the lock
+# keeps two runs from unpacking the same stack at once).
+unpack_stack_once() {
+  mkdir -p "$stacks_dir"
+  (
+    flock 9
+    stack_unpacked "$1" || unpack_stack "$1"
+  ) 9>"$stacks_dir/.lock-$1"
+}
+
+apt_groups=()
+stack_groups=()
 for g in "${groups[@]}"; do
   case $g in
-    program | valgrind | fuzzing) ;;
-    *) say "unknown group '$g' (groups: program valgrind fuzzing)" >&2; exit 2 ;;
+    program | valgrind | fuzzing) apt_groups+=("$g") ;;
+    sdl12-compat | zink) stack_groups+=("$g") ;;
+    *) say "unknown group '$g' (groups: program valgrind fuzzing sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
 
 summary=()
-for g in "${groups[@]}"; do
+for g in "${apt_groups[@]}"; do
   m=$(missing_of "$g" | tr '\n' ' ')
   [ -n "$m" ] && summary+=("$g: ${m% }")
 done
-if [ ${#summary[@]} -eq 0 ]; then
-  say "every package of ${groups[*]} is installed"
+stacks_missing=()
+for g in "${stack_groups[@]}"; do
+  stack_unpacked "$g" || stacks_missing+=("$g")
+done
+if [ ${#summary[@]} -eq 0 ] && [ ${#stacks_missing[@]} -eq 0 ]; then
+  say "every package of ${groups[*]} is in place"
   exit 0
 fi
-say "missing: $(IFS=';'; echo "${summary[*]}" | sed 's/;/; /g')"
+[ ${#summary[@]} -gt 0 ] && say "missing: $(IFS=';'; echo "${summary[*]}" | sed 's/;/; /g')"
+[ ${#stacks_missing[@]} -gt 0 ] && say "not unpacked yet: ${stacks_missing[*]} (into $stacks_dir)"
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null; then
-    SUDO=sudo
-  else
-    say "error: installing them needs root (or sudo)" >&2
-    exit 1
-  fi
-fi
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
-say "updating the package lists (apt-get update)"
-if ! $SUDO apt-get update -qq >"$output" 2>&1; then
-  say "apt-get update failed, going on with the lists there are:"
-  tail -n 5 "$output" | sed 's/^/    /'
-fi
+updated=""
+update_lists() {
+  [ -n "$updated" ] && return 0
+  updated=yes
+  say "updating the package lists (apt-get update)"
+  if ! $SUDO apt-get update -qq >"$output" 2>&1; then
+    say "apt-get update failed, going on with the lists there are:"
+    tail -n 5 "$output" | sed 's/^/    /'
+  fi
+}
 
 # Installs what a group still misses. Asked twice: without package lists the
 # fuzzing group names clang alone, and its runtime package is known once
@@ -130,10 +231,27 @@ install_group() {
 }
 
 failed=()
-for g in "${groups[@]}"; do
-  install_group "$g" || failed+=("$g")
+if [ ${#summary[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    say "error: installing them needs root (or sudo)" >&2
+    exit 1
+  fi
+  update_lists
+  for g in "${apt_groups[@]}"; do
+    install_group "$g" || failed+=("$g")
+  done
+fi
+# A stack's download needs no root; only fresh package lists may (a download
+# that fails is tried again after apt-get update).
+for g in "${stacks_missing[@]}"; do
+  unpack_stack_once "$g" && continue
+  if [ -z "$updated" ] && { [ "$(id -u)" -eq 0 ] || [ -n "$SUDO" ]; }; then
+    update_lists
+    unpack_stack_once "$g" && continue
+  fi
+  failed+=("$g")
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  say "error: could not install the packages of: ${failed[*]}" >&2
+  say "error: could not install (a stack: download and unpack) the packages of: ${failed[*]}" >&2
   exit 1
 fi

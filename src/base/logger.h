@@ -10,10 +10,10 @@
 // line is always one line and reads as what it is.
 //
 // The log is only ever a regular file of its own: a symbolic link, a FIFO, a
-// directory or a file with other names (hard links) in its place is left
-// alone. When the log cannot be written for any reason, the program says so
-// once on standard error and runs on without it (errors still reach
-// standard output).
+// device, a directory or a file with other names (hard links) in its place is
+// left alone, looked at but never opened. When the log cannot be written for
+// any reason, the program says so once on standard error and runs on without
+// it (errors still reach standard output).
 class logger {
 public:
     // Empties the initial log path ("log.txt", see set_initial_path) and

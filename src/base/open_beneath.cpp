@@ -186,9 +186,7 @@ int open_beneath(int dir, const char* name, beneath_status* status, struct stat*
     }
     // Then that very file, opened again for reading through /proc; without
     // /proc, the name is resolved a second time and must lead to the same file.
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", path.get());
-    descriptor file(::open(self, k_read_flags));
+    descriptor file(reopen_path(path.get(), k_read_flags));
     if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR))
         file.reset(resolve(dir, name, k_read_flags, method, status));
     struct stat opened;
@@ -206,6 +204,12 @@ int open_beneath(int dir, const char* name, beneath_status* status, struct stat*
     *st = opened;
     *status = beneath_status::ok;
     return file.release();
+}
+
+int reopen_path(int path_fd, int flags) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd);
+    return ::open(self, flags);
 }
 
 const char* file_kind(mode_t mode) {

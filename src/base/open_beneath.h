@@ -22,5 +22,11 @@ enum class beneath_method { any, kernel, walk };
 int open_beneath(int dir, const char* name, beneath_status* status, struct stat* st,
                  beneath_method method = beneath_method::any);
 
+// Opens again, with flags, the very file that path_fd (a descriptor opened
+// with O_PATH, which opened nothing) refers to, through /proc/self/fd: no
+// name is looked up again, so nothing put in the file's place meanwhile is
+// opened. -1 with errno on failure (ENOENT when /proc is not mounted).
+int reopen_path(int path_fd, int flags);
+
 // Words for what a file of this mode is, e.g. "a directory", "a named pipe (FIFO)".
 const char* file_kind(mode_t mode);

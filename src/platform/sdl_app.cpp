@@ -3,8 +3,13 @@
 #include "base/logger.h"
 #include "platform/camera.h"
 
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false) {}
 
@@ -27,21 +32,41 @@ static bool choose_video_driver(std::string* failure) {
     return true;
 }
 
+// sdl12-compat (SDL 1.2 made of SDL 2) scales an OpenGL window's picture to
+// fill a resized window, with black bars; classic SDL 1.2 keeps it at the
+// size of the video mode. Unless the user chose otherwise, the picture stays
+// 800 x 450 on both (on sdl12-compat in the window's bottom-left corner,
+// where OpenGL's pictures start; classic SDL keeps it top-left). Classic SDL
+// does not read the setting.
+static void keep_opengl_picture_unscaled() { setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0); }
+
+// Why SDL's video could not start. On X11 that is mostly a display that
+// cannot be reached, which SDL's own words ("No available video device") do
+// not say: the display is tried once more to name it.
+static std::string video_failure(const std::string& sdl_error) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    if (driver && std::strcmp(driver, "x11") == 0 && display) {
+        Display* x = XOpenDisplay(display);
+        if (!x) return std::string("no X server answered at the display \"") + display + "\" that DISPLAY names";
+        XCloseDisplay(x);
+    }
+    return "SDL video could not start (" + sdl_error + ")";
+}
+
 bool sdl_app::init() {
     m_init_failure.clear();
     m_pointer_centred = false;
     if (!choose_video_driver(&m_init_failure)) return false;
+    keep_opengl_picture_unscaled();
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
-        m_init_failure = std::string("SDL video could not start (") + SDL_GetError() + ")";
+        m_init_failure = video_failure(SDL_GetError());
         return false;
     }
     // Without a window no quit request could ever arrive: stop here.
-    if (!create_window()) {
-        m_init_failure = std::string("the OpenGL window could not be opened (") + SDL_GetError() + ")";
-        return false;
-    }
+    if (!create_window()) return false;
     SDL_WM_GrabInput(SDL_GRAB_ON);
     SDL_ShowCursor(SDL_DISABLE);
     if (SDL_EnableKeyRepeat(100, 30) != 0) {
@@ -50,6 +75,26 @@ bool sdl_app::init() {
         return false;
     }
     return true;
+}
+
+// Depth buffers to ask for, deepest first: m_screen_bpp bits (32), then 24
+// and 16. Many drivers (zink, and most hardware drivers' GLX visuals) offer
+// no 32-bit depth buffer, and without a window the program cannot run.
+static std::vector<int> depth_sizes_to_try(int first) {
+    std::vector<int> sizes{first};
+    for (int fallback : {24, 16})
+        if (fallback < sizes.back()) sizes.push_back(fallback);
+    return sizes;
+}
+
+// "a depth buffer of 16 bits", "depth buffers of 32, 24 and 16 bits".
+static std::string depth_sizes_text(const std::vector<int>& sizes) {
+    std::string text = sizes.size() == 1 ? "a depth buffer of " : "depth buffers of ";
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0) text += i + 1 == sizes.size() ? " and " : ", ";
+        text += std::to_string(sizes[i]);
+    }
+    return text + " bits";
 }
 
 bool sdl_app::create_window() {
@@ -68,25 +113,41 @@ bool sdl_app::create_window() {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
+    // The first request is the window every driver with a 32-bit depth
+    // buffer gets; only when no such mode can be had is a shallower one asked for.
+    const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
+    size_t tried = 0;
     m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
+    while (!m_screen && ++tried < depths.size()) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depths[tried]);
+        m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
+    }
     if (!m_screen) {
-        g_log.error("Failed to Create Window : %s", SDL_GetError());
+        const std::string why = SDL_GetError();
+        g_log.error("Failed to Create Window : %s", why.c_str());
+        m_init_failure =
+            "the OpenGL window could not be opened (" + why + "; asked for " + depth_sizes_text(depths) + ")";
         return false;
     }
     g_log.info("Set %dx%d at %d bits-per-pixel mode", m_screen->w, m_screen->h, m_screen->format->BitsPerPixel);
+    if (tried > 0) {
+        GLint granted = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &granted);
+        g_log.info("Depth buffer of %d bits (no OpenGL video mode with a %d-bit depth buffer could be had)",
+                   static_cast<int>(granted), m_screen_bpp);
+    }
     return true;
 }
 
-bool sdl_app::query_video_flags() {
+void sdl_app::query_video_flags() {
     m_video_flags = SDL_OPENGL | SDL_RESIZABLE | SDL_HWPALETTE;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) {
         std::fprintf(stderr, "Failed getting Video Info : %s\n", SDL_GetError());
-        return false;
+        return;
     }
     if (info->hw_available) m_video_flags |= SDL_HWSURFACE;
     if (info->blit_hw) m_video_flags |= SDL_HWACCEL;
-    return true;
 }
 
 void sdl_app::set_caption(const char* text) { SDL_WM_SetCaption(text, text); }

@@ -55,7 +55,8 @@ int run_forest(sdl_app* application, int argc, char** argv) {
 
     // Without a window the loop could never end: leave at once.
     if (!g_app->init()) {
-        std::fprintf(stderr, "forest: cannot start: %s\n", application->m_init_failure.c_str());
+        // The reason may hold text from the environment (DISPLAY): escaped as the log escapes it.
+        std::fprintf(stderr, "forest: cannot start: %s\n", escape_text(application->m_init_failure).c_str());
         g_log.error("forest cannot start: %s", application->m_init_failure.c_str());
         delete g_renderer;
         g_renderer = nullptr;

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <functional>
 
 using namespace test_support;
@@ -179,6 +183,61 @@ TEST(Logger, NeverWritesThroughALinkAFifoOrAnotherNameOfAFile) {
         unlink("log.txt");
     }
     unlink(victim.c_str());
+}
+
+// Whatever stands in the log's place is looked at, not opened: a device's
+// driver would run its open (a tape drive rewinds, a terminal may become the
+// controlling one) before any refusal. Every open of the watched node, by
+// anyone, shows as an inotify event.
+TEST(Logger, NeverOpensADeviceOrAFifoInItsPlace) {
+    clear_log();
+    unlink("log.txt");
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+        const char* watched;  // the node whose opening is watched
+        const char* reason;
+    } cases[] = {
+        // /dev/null's numbers (the tests run as root, which may make a node).
+        {"character device", [] { return mknod("log.txt", S_IFCHR | 0666, makedev(1, 3)) == 0; }, "log.txt",
+         "(it is a character device, not a regular file)"},
+        {"FIFO with a reader", [] { return mkfifo("log.txt", 0644) == 0; }, "log.txt",
+         "(it is a named pipe (FIFO), not a regular file)"},
+        {"link to a character device",
+         [] {
+             return mknod("logger-null", S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink("logger-null", "log.txt") == 0;
+         },
+         "logger-null", "(it is a symbolic link)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant()) << std::strerror(errno);
+        // A reader on the FIFO, so that opening it for writing would succeed (and show).
+        const int reader = open("log.txt", O_RDONLY | O_NONBLOCK);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, c.watched, IN_OPEN), 0);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            logger fresh;
+            fresh.info("attacker-chosen line");
+            fresh.error("an error");
+            fresh.start("log.txt", false);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        pollfd p = {watch, POLLIN, 0};
+        EXPECT_EQ(0, poll(&p, 1, 100)) << "the node was opened";
+        EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt " + std::string(c.reason) +
+                                              "; running without a log\n"))
+            << err;
+        EXPECT_EQ(2, std::count(err.begin(), err.end(), '\n')) << "once for each start: " << err;
+        close(watch);
+        if (reader >= 0) close(reader);
+        unlink("log.txt");
+        unlink("logger-null");
+    }
 }
 
 TEST(Logger, StartMovesTheLogElsewhere) {

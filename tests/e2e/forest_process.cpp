@@ -35,6 +35,8 @@ std::string forest_process::title() const { return window_title(m_window); }
 
 bool forest_process::xdotool(const std::string& arguments) const { return run_shell("xdotool " + arguments) == 0; }
 
+std::string forest_process::maps() const { return read_file("/proc/" + std::to_string(m_pid) + "/maps"); }
+
 bool forest_process::wait_exit(double timeout, int* status) {
     if (m_exited) return false;
     m_exited = wait_for_exit(m_pid, timeout, status);

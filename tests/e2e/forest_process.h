@@ -26,6 +26,8 @@ public:
     std::string stdout_text() const { return test_support::read_file(m_out); }
     std::string stderr_text() const { return test_support::read_file(m_err); }
     unsigned long window() const { return m_window; }
+    // The running program's /proc/PID/maps: which SDL and which driver it runs on.
+    std::string maps() const;
     int pid() const { return m_pid; }
 
 private:

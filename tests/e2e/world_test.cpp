@@ -2,6 +2,7 @@
 // generated assets, driven with xdotool, watched through its window title,
 // its pixels and its log.
 #include "forest_process.h"
+#include "stack_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -284,10 +285,14 @@ TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     EXPECT_GT(s.lower_half_covered, 0.1) << "trees should cover a clear share of the lower half";
     if (HasFailure()) write_ppm(std::string(FOREST_BINARY_DIR) + "/e2e-ahead.ppm", w, h, ahead);
 
-    // Half a turn: 4 x 393 pixels at 0.002 radians a pixel.
+    // Half a turn: 4 x 393 pixels at 0.002 radians a pixel. The first frame
+    // after a move may have read the pointer before the move arrived, and
+    // the second, which saw it, is on the screen once the third has begun: a
+    // slow driver (zink, softpipe) is still drawing the second when its
+    // caption is seen.
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(m_forest->xdotool("mousemove_relative -- 393 0"));
-        ASSERT_TRUE(wait_frames(2));
+        ASSERT_TRUE(wait_frames(3));
     }
     screenshot(&w, &h, &behind);
     EXPECT_NE(ahead, behind);
@@ -337,13 +342,22 @@ TEST_F(World, FirstFrameShowsWhatTheNextFrameShows) {
     }
 }
 
-// Resizing the window does not scale the picture: it stays 800 x 450 in the
-// window's top-left corner, and the rest of the window is one plain colour.
-TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
+// Resizing the window does not scale the picture: it stays 800 x 450 in a
+// corner of the window, and the rest of the window is one plain colour. The
+// corner is the top-left one on classic SDL 1.2, whose OpenGL window keeps
+// the size of the video mode inside the resized one; on sdl12-compat the
+// OpenGL window is the resized window itself, and the picture keeps to its
+// bottom-left corner, where OpenGL's pictures start.
+TEST_F(World, ResizedWindowKeepsThe800x450PictureUnscaledInACorner) {
     require_display();
     start(copy_assets("resize"));
     ASSERT_TRUE(wait_frames(3));
-    ASSERT_TRUE(m_forest->xdotool("windowsize " + std::to_string(m_forest->window()) + " 1000 600"));
+    const bool sdl12_compat = maps_library(m_forest->maps(), "libSDL2-2.0.so");
+    // Into the screen's corner first (sdl12-compat opens the window centred),
+    // so that the whole resized window is on the screen and can be read back.
+    const std::string window = std::to_string(m_forest->window());
+    ASSERT_TRUE(m_forest->xdotool("windowmove " + window + " 0 0"));
+    ASSERT_TRUE(m_forest->xdotool("windowsize " + window + " 1000 600"));
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(wait_until(10, [&] { return grab_window_rgb(m_forest->window(), &w, &h, &rgb) && w == 1000; }));
@@ -351,18 +365,20 @@ TEST_F(World, ResizedWindowKeepsThe800x450PictureInItsTopLeftCorner) {
     ASSERT_TRUE(wait_frames(3));
     ASSERT_TRUE(grab_window_rgb(m_forest->window(), &w, &h, &rgb));
     auto at = [&](int x, int y) { return &rgb[(size_t(y) * w + x) * 3]; };
-    const uint8_t* plain = at(w - 1, h - 1);
+    const int top = sdl12_compat ? h - 450 : 0;  // the picture's top row
+    const uint8_t* plain = at(w - 1, sdl12_compat ? 0 : h - 1);
     int outside = 0, outside_plain = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (y >= 450 || x >= 800) {
+            if (y < top || y >= top + 450 || x >= 800) {
                 ++outside;
                 if (std::equal(plain, plain + 3, at(x, y))) ++outside_plain;
             }
-    EXPECT_EQ(outside, outside_plain) << "outside the 800 x 450 corner the window should be one plain colour";
+    EXPECT_EQ(outside, outside_plain) << "outside the 800 x 450 corner the window should be one plain colour"
+                                      << (sdl12_compat ? " (sdl12-compat: the bottom-left corner)" : "");
     // The corner holds the usual picture: sky at its top, trees below.
     std::vector<uint8_t> corner;
-    for (int y = 0; y < 450; ++y) corner.insert(corner.end(), at(0, y), at(800, y));
+    for (int y = top; y < top + 450; ++y) corner.insert(corner.end(), at(0, y), at(800, y));
     const view_facts f = measure(800, 450, corner);
     EXPECT_GT(f.sky_in_top_rows, 0.1);
     EXPECT_GE(f.columns_with_sky_range, 20);

@@ -1,6 +1,7 @@
 #include "base/logger.h"
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
+#include "stack_facts.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,53 @@ TEST_F(SdlAppTest, OpensAnOpenGLWindowWithAlphaAndDepth) {
     const std::string line = "<-> Set 800x450 at " + std::to_string(app->m_screen->format->BitsPerPixel) +
                              " bits-per-pixel mode";
     EXPECT_NE(std::string::npos, read_log().find(line + "\n")) << read_log();
+}
+
+// The window is made by the stack the test run was started on (not by a
+// fallback to another SDL or driver), with the depth buffer that stack's
+// driver grants; a depth buffer other than the 32 bits asked for is named in
+// the log, the one asked for is not.
+TEST_F(SdlAppTest, RunsOnItsStackWithTheDepthBufferItsDriverGrants) {
+    const std::string stack = current_stack();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ("", stack_mismatch(stack, read_file("/proc/self/maps"), renderer));
+    GLint depth = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_EQ(stack_depth_bits(stack), depth) << stack;
+    const std::string log = read_log();
+    if (depth == 32)
+        EXPECT_EQ(std::string::npos, log.find("Depth buffer")) << log;
+    else
+        EXPECT_NE(std::string::npos, log.find("\n<-> Depth buffer of " + std::to_string(depth) +
+                                              " bits (no OpenGL video mode with a 32-bit depth buffer could be had)\n"))
+            << log;
+}
+
+// Where the driver has no video mode with the 32-bit depth buffer asked for
+// (no driver here has one with an 8-bit stencil buffer as well), the window
+// still opens, with what asking for 24 bits (or else 16) gets, and the log
+// says which.
+TEST(SdlAppDepth, WithoutTheDepthBufferAskedForTheWindowOpensWithAShallowerOneAndSaysSo) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+    clear_log();
+    sdl_app app;
+    app.m_stencil_bits = 8;
+    ASSERT_TRUE(app.init()) << app.m_init_failure;
+    GLint depth = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_GE(depth, 16);
+    EXPECT_LT(depth, 32);
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(8, stencil);
+    const std::string log = read_log();
+    EXPECT_NE(std::string::npos, log.find("<-> Set 800x450 at ")) << log;
+    EXPECT_NE(std::string::npos, log.find("\n<-> Depth buffer of " + std::to_string(depth) +
+                                          " bits (no OpenGL video mode with a 32-bit depth buffer could be had)\n"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("<!>")) << log;
 }
 
 TEST_F(SdlAppTest, EscapeKeyDownAndQuitEndTheLoopOtherEventsDoNot) {

@@ -98,7 +98,9 @@ std::string sdl_window_title_from_x() {
     info.info.x11.lock_func();
     char* name = nullptr;
     std::string title = "<no name>";
-    if (XFetchName(info.info.x11.display, info.info.x11.wmwindow, &name) && name) {
+    // sdl12-compat names no window manager window: its window is the one.
+    const Window window = info.info.x11.wmwindow ? info.info.x11.wmwindow : info.info.x11.window;
+    if (window && XFetchName(info.info.x11.display, window, &name) && name) {
         title = name;
         XFree(name);
     }
