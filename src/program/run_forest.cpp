@@ -1,6 +1,7 @@
 #include "program/run_forest.h"
 
 #include "base/log_text.h"
+#include "base/out_of_memory.h"
 #include "base/logger.h"
 #include "platform/app.h"
 #include "platform/sdl_app.h"
@@ -44,6 +45,7 @@ static void say_arguments_are_ignored(int argc, char** argv) {
 }
 
 bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
+    end_program_when_out_of_memory();
     g_app = application;
     app_renderer(g_app);
     if (!g_app->m_renderer) {

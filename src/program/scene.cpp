@@ -81,6 +81,8 @@ static void prepare_first_frame() {
 }
 
 void setup_scene(app*) {
+    // The world's objects are required: made with plain new (see
+    // base/out_of_memory.h).
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
     g_trees = new model_instance*[g_tree_count]();

@@ -98,3 +98,21 @@ TEST(ForestSteps, TheWatchSeesStartUpAndEveryFrameInTheProgramsOrder) {
         EXPECT_EXIT(drive_program(c.window), testing::ExitedWithCode(0), "steps: " + c.steps + "\n")
             << "window " << c.window;
 }
+
+// From start-up on, a plain new that fails ends the program with one line
+// (here after a start without a window, whose first step installs the rule).
+TEST(ForestSteps, AFailedPlainNewEndsTheProgramFromStartUpOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under AddressSanitizer the allocation fails as it does elsewhere.
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan + ":allocator_may_return_null=1").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            int status = -1;
+            forest_start(new step_app(false), &status);
+            [&]() noexcept { std::fprintf(stderr, "%p\n", static_cast<void*>(new char[std::size_t(1) << 62])); }();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "forest: out of memory\n$");
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+}
