@@ -1,6 +1,5 @@
 #include "vegetation/md3_mesh.h"
 
-#include "base/logger.h"
 #include "vegetation/bounds.h"
 
 #include <cmath>
@@ -39,14 +38,7 @@ void md3_mesh::place_vertices(float) {
     if (m_vertex_count > 0 && !m_vertices) return;
     if (!m_placed_vertices) {
         m_placed_vertices = new (std::nothrow) mesh_vertex[m_vertex_count > 0 ? m_vertex_count : 1];
-        if (!m_placed_vertices) {
-            // The mesh stays unplaced, is not drawn, and the next update tries
-            // again. One line is enough even when thousands of trees fail.
-            static bool reported = false;
-            if (!reported) g_log.error("Unable to allocate memory for the placed vertices of mesh %s", m_name);
-            reported = true;
-            return;
-        }
+        if (!m_placed_vertices) return;
     }
     for (int i = 0; i < m_vertex_count; ++i) {
         m_placed_vertices[i].position = m_vertices[i].position + m_translation;
