@@ -61,19 +61,9 @@ vec3 md3_mesh::center_mesh() {
     }
     m_min = vec3(k_bound, k_bound, k_bound);
     m_max = vec3(-k_bound, -k_bound, -k_bound);
-    for (int i = 0; i < m_vertex_count; ++i) {
-        const vec3& p = m_vertices[i].position;
-        m_min.x = std::fmin(m_min.x, p.x);
-        m_min.y = std::fmin(m_min.y, p.y);
-        m_min.z = std::fmin(m_min.z, p.z);
-        m_max.x = std::fmax(m_max.x, p.x);
-        m_max.y = std::fmax(m_max.y, p.y);
-        m_max.z = std::fmax(m_max.z, p.z);
-    }
-    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    for (int i = 0; i < m_vertex_count; ++i) grow_box(&m_min, &m_max, m_vertices[i].position, m_vertices[i].position);
+    const vec3 centre = centre_box(&m_min, &m_max);
     for (int i = 0; i < m_vertex_count; ++i) m_vertices[i].position -= centre;
-    m_max -= centre;
-    m_min -= centre;
     m_radius = box_radius(m_min, m_max);
     return centre;
 }

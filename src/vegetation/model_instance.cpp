@@ -97,14 +97,7 @@ vec3 model_instance::center_model() {
         m_mesh_offsets[i] = mesh->center_mesh();
         if (mesh->m_vertex_count <= 0) continue;  // an empty mesh adds no box
         any = true;
-        const vec3 lo = m_mesh_offsets[i] + mesh->m_min;
-        const vec3 hi = m_mesh_offsets[i] + mesh->m_max;
-        m_min.x = std::fmin(m_min.x, lo.x);
-        m_min.y = std::fmin(m_min.y, lo.y);
-        m_min.z = std::fmin(m_min.z, lo.z);
-        m_max.x = std::fmax(m_max.x, hi.x);
-        m_max.y = std::fmax(m_max.y, hi.y);
-        m_max.z = std::fmax(m_max.z, hi.z);
+        grow_box(&m_min, &m_max, m_mesh_offsets[i] + mesh->m_min, m_mesh_offsets[i] + mesh->m_max);
     }
     m_placed = false;
     if (!any) {
@@ -113,10 +106,8 @@ vec3 model_instance::center_model() {
         m_radius = 0;
         return vec3(0, 0, 0);
     }
-    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    const vec3 centre = centre_box(&m_min, &m_max);
     for (int i = 0; i < m_mesh_count; ++i) m_mesh_offsets[i] -= centre;
-    m_max -= centre;
-    m_min -= centre;
     m_radius = box_radius(m_min, m_max);
     return centre;
 }
