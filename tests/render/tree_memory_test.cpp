@@ -92,8 +92,6 @@ TEST(TreeMemory, EachModelSaysOnceWhatItsTreesCouldNotGet) {
     camera c;
     c.place(10, 0, 1.75f, 9, 0, 1.75f, 0, 0, 1);
     near_trees set;
-    queue_counter r;
-
     test_support::clear_log();
     {
         allocation_hook::nothrow_failure failing;
