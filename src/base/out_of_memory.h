@@ -10,15 +10,15 @@
 //    new (std::nothrow); a refusal logs one error line (once, where
 //    thousands of objects would fail alike) and leaves the object empty and
 //    usable: the file counts as not loaded, the tree is not drawn near.
-// 2. Required. Everything else: objects of a fixed size that the program
-//    cannot run without (the application, the renderer, the world's objects
-//    made at start-up, each tree) and the small strings and standard
-//    containers that the limits above bound. Plain new; when it fails the
-//    program ends with one line on standard error, "forest: out of memory",
-//    and status 1.
+// 2. Required. Everything else: the objects the program cannot run without
+//    (the application, the renderer, the world's objects made at start-up,
+//    each tree), and small objects whose number the limits above bound (a
+//    skin's texture, names, the loaders' standard containers). Plain new;
+//    when it fails the program ends with one line on standard error,
+//    "forest: out of memory", and status 1.
 //
-// Functions that cannot fail return nothing; those that can say so in their
-// result, and their callers look at it.
+// Functions that cannot fail return nothing; one that can says so in its
+// result.
 //
 // A failing plain new ends in std::terminate (the program catches no
 // exception); the handler below turns that into the line and the status. A
