@@ -153,6 +153,86 @@ void append_escaped(std::string* out, const char* text, std::size_t length) {
     }
 }
 
+namespace {
+
+// One conversion of a format: its text for the C library ("%-8.3s", a '*'
+// width or precision replaced by the argument's value), its length modifier
+// and its conversion character (0 when the format ends inside it).
+struct conversion {
+    std::string spec = "%";
+    length_modifier length = length_modifier::none;
+    char kind = 0;
+};
+
+// Reads the conversion whose '%' is just before q and moves q past it,
+// taking a '*' width or precision from args.
+conversion read_conversion(const char*& q, va_list& args) {
+    conversion c;
+    while (*q && std::strchr("-+ #0'", *q)) c.spec.push_back(*q++);
+    if (*q == '*') {
+        c.spec += std::to_string(va_arg(args, int));
+        ++q;
+    } else {
+        while (std::isdigit(static_cast<unsigned char>(*q))) c.spec.push_back(*q++);
+    }
+    if (*q == '.') {
+        ++q;
+        if (*q == '*') {
+            const int precision = va_arg(args, int);
+            if (precision >= 0) c.spec += "." + std::to_string(precision);  // negative: as if none was given
+            ++q;
+        } else {
+            c.spec.push_back('.');
+            while (std::isdigit(static_cast<unsigned char>(*q))) c.spec.push_back(*q++);
+        }
+    }
+    c.length = read_length(q, &c.spec);
+    c.kind = *q;
+    if (c.kind) {
+        ++q;
+        c.spec.push_back(c.kind);
+    }
+    return c;
+}
+
+// Appends text brought by a %c or %s argument, escaped.
+void append_text_argument(std::string* out, const conversion& c, va_list& args) {
+    std::string text;
+    const bool wide = c.length == length_modifier::l;
+    if (c.kind == 'c' && wide)
+        append_formatted(&text, c.spec, va_arg(args, wint_t));
+    else if (c.kind == 'c')
+        append_formatted(&text, c.spec, va_arg(args, int));
+    else if (wide)
+        append_formatted(&text, c.spec, va_arg(args, const wchar_t*));
+    else
+        append_formatted(&text, c.spec, va_arg(args, const char*));
+    append_escaped(out, text.data(), text.size());
+}
+
+// Appends the argument of c; false, taking no argument, for a conversion
+// this formatter does not know.
+bool append_argument(std::string* out, const conversion& c, va_list& args) {
+    const auto is = [&c](const char* kinds) { return std::strchr(kinds, c.kind) != nullptr; };
+    if (is("di"))
+        append_signed(out, c.spec, c.length, args);
+    else if (is("uxXo"))
+        append_unsigned(out, c.spec, c.length, args);
+    else if (is("fFeEgGaA") && c.length == length_modifier::big_l)
+        append_formatted(out, c.spec, va_arg(args, long double));
+    else if (is("fFeEgGaA"))
+        append_formatted(out, c.spec, va_arg(args, double));
+    else if (c.kind == 'p')
+        append_formatted(out, c.spec, va_arg(args, void*));
+    else if (is("cs"))
+        append_text_argument(out, c, args);
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
 std::string format_log_text(const char* format, va_list args) {
     std::string out;
     if (!format) return out;
@@ -166,86 +246,20 @@ std::string format_log_text(const char* format, va_list args) {
             break;
         }
         out.append(p, static_cast<size_t>(percent - p));
-        const char* q = percent + 1;
-        if (*q == '%') {
+        if (percent[1] == '%') {
             out.push_back('%');
-            p = q + 1;
+            p = percent + 2;
             continue;
         }
-        std::string spec = "%";
-        while (*q && std::strchr("-+ #0'", *q)) spec.push_back(*q++);
-        if (*q == '*') {
-            spec += std::to_string(va_arg(rest, int));
-            ++q;
-        } else {
-            while (std::isdigit(static_cast<unsigned char>(*q))) spec.push_back(*q++);
-        }
-        if (*q == '.') {
-            ++q;
-            if (*q == '*') {
-                const int precision = va_arg(rest, int);
-                if (precision >= 0) spec += "." + std::to_string(precision);  // negative: as if none was given
-                ++q;
-            } else {
-                spec.push_back('.');
-                while (std::isdigit(static_cast<unsigned char>(*q))) spec.push_back(*q++);
-            }
-        }
-        const length_modifier m = read_length(q, &spec);
-        const char conversion = *q;
-        if (!conversion) {
+        const char* q = percent + 1;
+        const conversion c = read_conversion(q, rest);
+        if (!c.kind) {
             out.append(percent);
             break;
         }
-        ++q;
-        spec.push_back(conversion);
-        switch (conversion) {
-            case 'd':
-            case 'i':
-                append_signed(&out, spec, m, rest);
-                break;
-            case 'u':
-            case 'x':
-            case 'X':
-            case 'o':
-                append_unsigned(&out, spec, m, rest);
-                break;
-            case 'f':
-            case 'F':
-            case 'e':
-            case 'E':
-            case 'g':
-            case 'G':
-            case 'a':
-            case 'A':
-                if (m == length_modifier::big_l)
-                    append_formatted(&out, spec, va_arg(rest, long double));
-                else
-                    append_formatted(&out, spec, va_arg(rest, double));
-                break;
-            case 'p':
-                append_formatted(&out, spec, va_arg(rest, void*));
-                break;
-            case 'c':
-            case 's': {
-                std::string text;
-                if (conversion == 'c' && m == length_modifier::l)
-                    append_formatted(&text, spec, va_arg(rest, wint_t));
-                else if (conversion == 'c')
-                    append_formatted(&text, spec, va_arg(rest, int));
-                else if (m == length_modifier::l)
-                    append_formatted(&text, spec, va_arg(rest, const wchar_t*));
-                else
-                    append_formatted(&text, spec, va_arg(rest, const char*));
-                append_escaped(&out, text.data(), text.size());
-                break;
-            }
-            default:
-                // Unknown to this formatter (and refused by the compiler's
-                // format check): kept as it stands, with no argument taken.
-                out.append(percent, static_cast<size_t>(q - percent));
-                break;
-        }
+        // Unknown to this formatter (and refused by the compiler's format
+        // check): kept as it stands.
+        if (!append_argument(&out, c, rest)) out.append(percent, static_cast<size_t>(q - percent));
         p = q;
     }
     va_end(rest);

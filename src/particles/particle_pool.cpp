@@ -21,7 +21,6 @@ particle& particle_pool::at(int index) {
     if (index >= 0 && index < m_count) return m_particles[index];
     g_log.error("Illegal particle index: %d", index);
     if (m_count > 0) return m_particles[0];
-    static particle scratch;
-    scratch = particle();
-    return scratch;
+    m_scratch = particle();
+    return m_scratch;
 }

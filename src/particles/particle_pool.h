@@ -18,4 +18,8 @@ public:
 
     int m_count;
     particle* m_particles;
+
+private:
+    // What at gives in an empty pool.
+    particle m_scratch;
 };

@@ -4,10 +4,9 @@
 #include "render/gl_renderer.h"
 
 #include <cstdio>
-#include <new>
 
 void app_renderer(app* a) {
-    renderer* r = new (std::nothrow) gl_renderer();
+    renderer* r = new gl_renderer();
     a->set_renderer(r);
     g_renderer = r;
     a->set_widescreen(true);

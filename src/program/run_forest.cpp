@@ -1,6 +1,7 @@
 #include "program/run_forest.h"
 
 #include "base/log_text.h"
+#include "base/out_of_memory.h"
 #include "base/logger.h"
 #include "platform/app.h"
 #include "platform/sdl_app.h"
@@ -43,13 +44,14 @@ static void say_arguments_are_ignored(int argc, char** argv) {
     std::fputs(line.c_str(), stderr);
 }
 
-int run_forest(sdl_app* application, int argc, char** argv) {
-    say_arguments_are_ignored(argc, argv);
+bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
+    end_program_when_out_of_memory();
     g_app = application;
     app_renderer(g_app);
     if (!g_app->m_renderer) {
         g_log.error("renderer not set in app_renderer();");
-        return 0;
+        *exit_status = 0;
+        return false;
     }
     g_log.info("app_renderer() succesfully executed");
 
@@ -62,22 +64,37 @@ int run_forest(sdl_app* application, int argc, char** argv) {
         g_renderer = nullptr;
         delete g_app;
         g_app = nullptr;
-        return 1;
+        *exit_status = 1;
+        return false;
     }
     g_app->init_renderer();
+    if (watch) watch->window_ready();
     setup_scene(g_app);
     hint_when_no_assets();
+    return true;
+}
 
-    while (!g_app->get_quit()) {
-        g_app->update_timer();
-        g_app->poll_events();
-        update_scene(g_app);
-        render_scene(g_app);
-        g_app->swap_buffers();
-    }
+void forest_frame(forest_watch* watch) {
+    g_app->update_timer();
+    g_app->poll_events();
+    update_scene(g_app);
+    if (watch) watch->scene_updated();
+    render_scene(g_app);
+    if (watch) watch->scene_drawn();
+    g_app->swap_buffers();
+}
 
+void forest_stop() {
     cleanup_scene();
     delete g_app;
     g_app = nullptr;
+}
+
+int run_forest(sdl_app* application, int argc, char** argv) {
+    say_arguments_are_ignored(argc, argv);
+    int status = 0;
+    if (!forest_start(application, &status)) return status;
+    while (!g_app->get_quit()) forest_frame();
+    forest_stop();
     return 0;
 }

@@ -31,6 +31,8 @@ texture* g_grass_texture = nullptr;
 tree_pool* g_tree_pool = nullptr;
 model_instance* g_oak_model = nullptr;
 near_trees g_near_trees;
+std::vector<int> g_visible_trees;
+bool g_draw_trees = true;
 float g_angle = -1.0f;
 char g_status_line[100];
 
@@ -45,25 +47,16 @@ static void stand_on_ground(model_instance* m) {
 // A whole number from -500 to 499 drawn from the C library's generator.
 static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
 
-// What the first frame would otherwise do for the first time, done before
-// it; nothing of it is shown (the first frame starts by clearing the buffer).
-// - The impostor pictures. Made lazily by the first far tree, they were drawn
-//   into the back buffer in the middle of the first frame, which then showed
-//   the clear colour instead of the sky and the last picture in its corner.
-// - One drawing of each kind a frame makes (a billboard, the meshes of near
-//   trees, the sky), waited for: the driver builds its code for each of them
-//   on first use, which made the first frame several times as slow as the
-//   frames after it. The sky comes last, when the billboard and the meshes
-//   have switched texturing off again (the pictures leave it on), so that it
-//   is drawn with the state it meets in every frame.
-// - The first view itself, drawn and waited for (its input step only
-//   centres the pointer, so the first frame draws the same view): the driver
-//   takes the memory for a frame's drawing (its state for each of several
-//   hundred billboards, its bins) fresh the first time, and the page faults
-//   made the first frame about one and a half times as long as the slowest
-//   frames after it. The drawings of each kind above stay, for a first view
-//   without near or without far trees.
-// The triangles counted here belong to no frame.
+// Frame 0 costs what frame 1 costs and shows what it shows: before it, every
+// drawing path and the driver's frame memory are used once, unseen (the first
+// frame starts by clearing the buffer). The impostor pictures are made; a
+// billboard, the model's meshes and the sky are drawn once each, so that the
+// driver has built its code for every kind of drawing whatever the first view
+// holds (the sky last, with the state it meets in every frame); then the
+// first view itself is drawn and waited for, so that the driver has taken its
+// memory for a frame's drawing (the first frame's input step only centres
+// the pointer: it draws the same view). The triangles counted here belong to
+// no frame.
 static void prepare_first_frame() {
     if (!g_oak_model->has_geometry()) return;
     g_tree_pool->create_impostors(g_renderer, k_impostor_directions);
@@ -88,9 +81,12 @@ static void prepare_first_frame() {
 }
 
 void setup_scene(app*) {
+    // The world's objects are required: made with plain new (see
+    // base/out_of_memory.h).
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
     g_trees = new model_instance*[g_tree_count]();
+    g_visible_trees.assign(static_cast<size_t>(g_tree_count), 0);
     g_frustum = new frustum();
     // The blade patches draw from rand() before any tree is placed.
     g_particles_a = new particle_system(500, 2, 5.0f, 5.0f);
@@ -177,17 +173,16 @@ void render_scene(app*) {
     // The sky moves with the viewer: drawn with the camera's orientation only.
     g_renderer->set_camera_rotation(g_camera);
     g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+    if (!g_draw_trees) return;
     g_renderer->set_camera(g_camera);
 
     // The sphere test has no side effects, so testing every tree first and
     // then updating and drawing the visible ones in index order is the same
     // as doing both tree by tree, and keeps the test's loop tight.
     // Only the trees drawn with their meshes get world-space vertices.
-    static std::vector<int> visible;
-    visible.resize(static_cast<size_t>(g_tree_count));
-    const int count = find_visible_trees(visible.data());
+    const int count = find_visible_trees(g_visible_trees.data());
     for (int k = 0; k < count; ++k) {
-        model_instance* t = g_trees[visible[k]];
+        model_instance* t = g_trees[g_visible_trees[k]];
         g_near_trees.prepare(t, g_camera, g_angle);
         t->draw(g_renderer, g_camera);
     }
@@ -211,6 +206,7 @@ void cleanup_scene() {
     }
     delete[] g_trees;
     g_trees = nullptr;
+    g_visible_trees = std::vector<int>();
 
     // Skins are shared by every copy of the model and owned by no mesh.
     std::set<texture*> skins;

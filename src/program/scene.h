@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 
 class app;
 class camera;
@@ -40,5 +42,12 @@ extern texture* g_grass_texture;
 extern tree_pool* g_tree_pool;
 extern model_instance* g_oak_model;  // the prototype of every tree; never drawn
 extern near_trees g_near_trees;      // the trees that hold world-space vertices
+// The indices of the trees in view, as render_scene's culling leaves them
+// (room for g_tree_count).
+extern std::vector<int> g_visible_trees;
+// Whether render_scene draws the trees: always in the program. A measuring
+// tool switches them off for frames of clear, sky and swap only, the least a
+// frame can cost.
+extern bool g_draw_trees;
 extern float g_angle;
 extern char g_status_line[100];

@@ -45,6 +45,34 @@ void disable_mesh_arrays() {
     glDisableClientState(GL_NORMAL_ARRAY);
 }
 
+// Light 0: white diffuse, directional from (5, 10, 10) in the current
+// modelview's coordinates; enabled. Lighting must be on already.
+void set_up_light() {
+    static const GLfloat k_diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const GLfloat k_position[4] = {5.0f, 10.0f, 10.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, k_diffuse);
+    glLightfv(GL_LIGHT0, GL_POSITION, k_position);
+    glEnable(GL_LIGHT0);
+}
+
+// The model's meshes are lit by light 0 and alpha-tested, so that the
+// transparent parts of their skins (the leaves) are cut away.
+void enable_lighting_and_alpha_test() {
+    glEnable(GL_LIGHTING);
+    set_up_light();
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, k_alpha_reference);
+}
+
+// After the meshes: the arrays, lighting, texturing and the alpha test off
+// (light 0 stays on).
+void end_lit_meshes() {
+    disable_mesh_arrays();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+}
+
 }  // namespace
 
 void gl_renderer::init(int screen_width, int screen_height, bool fullscreen, bool widescreen, int screen_bpp,
@@ -223,10 +251,7 @@ void gl_renderer::draw_normal_strip(const mesh_vertex* v, const uint16_t* indice
 void gl_renderer::draw_mesh(md3_mesh* m) {
     if (!is_drawable(m)) return;
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_LIGHTING);
-    set_up_light();
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, k_alpha_reference);
+    enable_lighting_and_alpha_test();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     enable_mesh_arrays();
@@ -236,10 +261,7 @@ void gl_renderer::draw_mesh(md3_mesh* m) {
         glBindTexture(GL_TEXTURE_2D, m->m_skin->m_id);
     }
     submit_mesh(m);
-    disable_mesh_arrays();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    end_lit_meshes();
     glDisable(GL_DEPTH_TEST);
 }
 
@@ -254,10 +276,7 @@ void gl_renderer::draw_queued_meshes(const camera* c) {
     glColor3f(1.0f, 1.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_LIGHTING);
-    set_up_light();
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, k_alpha_reference);
+    enable_lighting_and_alpha_test();
     enable_mesh_arrays();
     for (int i = 0; i < count; ++i) {
         const md3_mesh* m = (*m_mesh_queue)[i];
@@ -265,10 +284,7 @@ void gl_renderer::draw_queued_meshes(const camera* c) {
         if (m->m_skin) glBindTexture(GL_TEXTURE_2D, m->m_skin->m_id);
         submit_mesh(m);
     }
-    disable_mesh_arrays();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    end_lit_meshes();
     // The storage stays allocated for the next frame.
     m_mesh_queue->m_count = 0;
 }
@@ -299,14 +315,6 @@ void gl_renderer::draw_impostor(const model_instance* i) {
 texture* gl_renderer::create_texture() { return new (std::nothrow) texture(); }
 
 void gl_renderer::finish() { glFinish(); }
-
-void gl_renderer::set_up_light() {
-    static const GLfloat k_diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    static const GLfloat k_position[4] = {5.0f, 10.0f, 10.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, k_diffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, k_position);
-    glEnable(GL_LIGHT0);
-}
 
 void gl_renderer::submit_mesh(const md3_mesh* m) {
     glVertexPointer(3, GL_FLOAT, k_mesh_stride, m->m_placed_vertices);

@@ -49,9 +49,6 @@ public:
     void finish() override;
 
 private:
-    // Light 0: white diffuse, directional from (5, 10, 10) in the current
-    // modelview's coordinates; enabled. Lighting must be on already.
-    void set_up_light();
     // Points the three arrays at m's vertices, draws and counts its
     // triangles. m must have placed and source vertices and indices.
     void submit_mesh(const md3_mesh* m);

@@ -6,9 +6,9 @@
 #include <new>
 
 // Vertices on the ring at the given elevation (degrees) when the horizon ring
-// has `steps` + 1. The radians are rounded to a float before the cosine: that
-// makes 72 cos 60 come out just below 36, so the 60 degree ring has 36
-// vertices and the ring sizes stay those of the dome the world was tuned on.
+// has `steps` + 1. The radians are rounded to a float before the cosine, as
+// the ring sizes require: 72 cos 60 then comes out just below 36, and the 60
+// degree ring has 36 vertices, not the 37 of exact arithmetic.
 static int ring_size(int steps, float elevation) {
     const float radians = elevation * k_deg_to_rad;
     return int(steps * std::cos(double(radians))) + 1;

@@ -97,63 +97,79 @@ struct model_totals {
     long long vertex_records = 0;  // of all frames
 };
 
-// Reads the surface at offset s (already known to hold a surface header),
-// adding its counts to *totals.
-bool parse_surface(const unsigned char* data, long long size, long long s, int index, md3_surface* out,
-                   long long* end, model_totals* totals, std::string* problem) {
-    byte_reader in(data, static_cast<size_t>(size));
+// The header of one surface, as the file gives it.
+struct surface_header {
+    std::string name;
+    int frames = 0, shaders = 0, vertices = 0, triangles = 0;
+    // Relative to the surface start.
+    long long ofs_triangles = 0, ofs_shaders = 0, ofs_st = 0, ofs_xyznormal = 0, ofs_end = 0;
+
+    long long vertex_records() const { return static_cast<long long>(frames) * vertices; }
+};
+
+// Reads the header of the surface at offset s and checks its counts against
+// the format's limits and its end against the file.
+bool read_surface_header(byte_reader& in, long long size, long long s, int index, surface_header* h,
+                         std::string* problem) {
     in.seek(static_cast<size_t>(s) + 4);
-    const std::string name = get_name(in, 64);
+    h->name = get_name(in, 64);
     in.i32();  // flags
-    const int num_frames = in.i32();
-    const int num_shaders = in.i32();
-    const int num_verts = in.i32();
-    const int num_triangles = in.i32();
-    const long long ofs_triangles = in.i32();
-    const long long ofs_shaders = in.i32();
-    const long long ofs_st = in.i32();
-    const long long ofs_xyznormal = in.i32();
-    const long long ofs_end = in.i32();
+    h->frames = in.i32();
+    h->shaders = in.i32();
+    h->vertices = in.i32();
+    h->triangles = in.i32();
+    h->ofs_triangles = in.i32();
+    h->ofs_shaders = in.i32();
+    h->ofs_st = in.i32();
+    h->ofs_xyznormal = in.i32();
+    h->ofs_end = in.i32();
     if (!in.ok()) return fail(problem, "is damaged: surface %d lies outside the file", index);
 
-    if (num_frames < 1) return fail(problem, "is damaged: surface %d has no frames", index);
-    if (num_shaders < 0 || num_verts < 0 || num_triangles < 0)
+    if (h->frames < 1) return fail(problem, "is damaged: surface %d has no frames", index);
+    if (h->shaders < 0 || h->vertices < 0 || h->triangles < 0)
         return fail(problem, "is damaged: surface %d has a negative count", index);
     const count_limit limits[] = {
-        {"frames", num_frames, k_max_frames},
-        {"shader records", num_shaders, k_max_shaders},
-        {"vertices", num_verts, k_max_vertices},
-        {"triangles", num_triangles, k_max_triangles},
+        {"frames", h->frames, k_max_frames},
+        {"shader records", h->shaders, k_max_shaders},
+        {"vertices", h->vertices, k_max_vertices},
+        {"triangles", h->triangles, k_max_triangles},
     };
     for (const count_limit& c : limits)
         if (c.count > c.limit)
             return fail(problem, "is damaged: surface %d has %lld %s (at most %lld)", index, c.count, c.what, c.limit);
-    if (ofs_end < k_surface_header_size)
-        return fail(problem, "is damaged: surface %d has a bad end offset (%lld)", index, ofs_end);
-    if (!in_file(size, s, ofs_end, 1))
+    if (h->ofs_end < k_surface_header_size)
+        return fail(problem, "is damaged: surface %d has a bad end offset (%lld)", index, h->ofs_end);
+    if (!in_file(size, s, h->ofs_end, 1))
         return fail(problem, "is damaged: surface %d ends past the end of the file", index);
-    // Every record lies inside its surface, after the surface header, and no
-    // two kinds of record share bytes: so nothing is decoded twice, and the
-    // decoded surface is bounded by its own bytes.
-    const long long vertex_records = static_cast<long long>(num_frames) * num_verts;
+    return true;
+}
+
+// Every record lies inside its surface, after the surface header, and no two
+// kinds of record share bytes: so nothing is decoded twice, and the decoded
+// surface is bounded by its own bytes.
+bool check_surface_blocks(const surface_header& h, int index, std::string* problem) {
     const record_block blocks[] = {
-        {"shader records", ofs_shaders, num_shaders * k_shader_size},
-        {"triangles", ofs_triangles, num_triangles * k_triangle_size},
-        {"texture coordinates", ofs_st, num_verts * k_st_size},
-        {"vertices", ofs_xyznormal, vertex_records * k_vertex_size},
+        {"shader records", h.ofs_shaders, h.shaders * k_shader_size},
+        {"triangles", h.ofs_triangles, h.triangles * k_triangle_size},
+        {"texture coordinates", h.ofs_st, h.vertices * k_st_size},
+        {"vertices", h.ofs_xyznormal, h.vertex_records() * k_vertex_size},
     };
     for (const record_block& b : blocks)
-        if (b.bytes > 0 && (b.offset < k_surface_header_size || b.offset > ofs_end - b.bytes))
+        if (b.bytes > 0 && (b.offset < k_surface_header_size || b.offset > h.ofs_end - b.bytes))
             return fail(problem, "is damaged: the %s of surface %d lie outside the surface", b.what, index);
     for (const record_block& a : blocks)
         for (const record_block& b : blocks)
             if (&a < &b && a.bytes > 0 && b.bytes > 0 && a.offset < b.offset + b.bytes && b.offset < a.offset + a.bytes)
                 return fail(problem, "is damaged: the %s and the %s of surface %d overlap", a.what, b.what, index);
+    return true;
+}
 
-    // The model's totals, before anything of this surface is decoded.
-    totals->vertices += num_verts;
-    totals->triangles += num_triangles;
-    totals->vertex_records += vertex_records;
+// Adds the surface to the model's totals and checks them, before anything of
+// the surface is decoded.
+bool add_to_totals(const surface_header& h, int index, model_totals* totals, std::string* problem) {
+    totals->vertices += h.vertices;
+    totals->triangles += h.triangles;
+    totals->vertex_records += h.vertex_records();
     const struct {
         const char* verdict;
         count_limit c;
@@ -170,39 +186,55 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
         return fail(problem, "%s: its surfaces hold %lld %s (at most %lld)", m.verdict, m.c.count, m.c.what,
                     m.c.limit);
     }
+    return true;
+}
 
+// A mesh with room for the surface's vertices (all frames), indices and
+// triangles; null when the memory cannot be had.
+std::unique_ptr<md3_mesh> make_mesh(const surface_header& h) {
     std::unique_ptr<md3_mesh> mesh(new (std::nothrow) md3_mesh());
-    if (!mesh) return fail(problem, "could not be read: out of memory");
-    mesh->m_vertices = new (std::nothrow) mesh_vertex[vertex_records > 0 ? vertex_records : 1];
-    mesh->m_indices = new (std::nothrow) uint16_t[num_triangles > 0 ? 3LL * num_triangles : 1];
-    mesh->m_triangle_list = new (std::nothrow) md3_triangle[num_triangles > 0 ? num_triangles : 1];
-    if (!mesh->m_vertices || !mesh->m_indices || !mesh->m_triangle_list)
-        return fail(problem, "could not be read: out of memory");
-    std::snprintf(mesh->m_name, sizeof mesh->m_name, "%s", name.c_str());
-    mesh->m_vertex_count = num_verts;
-    mesh->m_triangle_count = num_triangles;
-    mesh->m_index_count = 3 * num_triangles;
+    if (!mesh) return nullptr;
+    const long long records = h.vertex_records();
+    mesh->m_vertices = new (std::nothrow) mesh_vertex[records > 0 ? records : 1];
+    mesh->m_indices = new (std::nothrow) uint16_t[h.triangles > 0 ? 3LL * h.triangles : 1];
+    mesh->m_triangle_list = new (std::nothrow) md3_triangle[h.triangles > 0 ? h.triangles : 1];
+    if (!mesh->m_vertices || !mesh->m_indices || !mesh->m_triangle_list) return nullptr;
+    std::snprintf(mesh->m_name, sizeof mesh->m_name, "%s", h.name.c_str());
+    mesh->m_vertex_count = h.vertices;
+    mesh->m_triangle_count = h.triangles;
+    mesh->m_index_count = 3 * h.triangles;
+    return mesh;
+}
 
-    in.seek(static_cast<size_t>(s + ofs_triangles));
-    for (int t = 0; t < num_triangles; ++t) {
+// The triangles, as indices and as the triangle list; each corner must name
+// one of the surface's vertices.
+bool read_triangles(byte_reader& in, long long s, const surface_header& h, int index, md3_mesh* mesh,
+                    std::string* problem) {
+    in.seek(static_cast<size_t>(s + h.ofs_triangles));
+    for (int t = 0; t < h.triangles; ++t) {
         for (int c = 0; c < 3; ++c) {
             const int32_t v = in.i32();
-            if (v < 0 || v >= num_verts)
+            if (v < 0 || v >= h.vertices)
                 return fail(problem, "is damaged: triangle %d of surface %d uses vertex %d of %d", t, index, v,
-                            num_verts);
+                            h.vertices);
             mesh->m_indices[3 * t + c] = static_cast<uint16_t>(v);
             mesh->m_triangle_list[t].index[c] = static_cast<uint16_t>(v);
         }
     }
+    return true;
+}
 
-    // Texture coordinates, the same for every frame; t is negated.
-    in.seek(static_cast<size_t>(s + ofs_st));
-    for (int v = 0; v < num_verts; ++v) {
+// The vertices of every frame: texture coordinates (the same for every
+// frame; t is negated), then positions and normals.
+void read_vertices(byte_reader& in, long long s, const surface_header& h, md3_mesh* mesh) {
+    in.seek(static_cast<size_t>(s + h.ofs_st));
+    for (int v = 0; v < h.vertices; ++v) {
         mesh->m_vertices[v].s = in.f32();
         mesh->m_vertices[v].t = -in.f32();
     }
-    in.seek(static_cast<size_t>(s + ofs_xyznormal));
-    for (long long k = 0; k < vertex_records; ++k) {
+    in.seek(static_cast<size_t>(s + h.ofs_xyznormal));
+    const long long records = h.vertex_records();
+    for (long long k = 0; k < records; ++k) {
         mesh_vertex& out_v = mesh->m_vertices[k];
         const float x = in.i16() * k_position_scale;
         const float y = in.i16() * k_position_scale;
@@ -211,24 +243,43 @@ bool parse_surface(const unsigned char* data, long long size, long long s, int i
         const float a = in.u8() * k_normal_scale;
         const float b = in.u8() * k_normal_scale;
         out_v.normal = vec3(std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a));
-        if (k >= num_verts) {
-            out_v.s = mesh->m_vertices[k % num_verts].s;
-            out_v.t = mesh->m_vertices[k % num_verts].t;
+        if (k >= h.vertices) {
+            out_v.s = mesh->m_vertices[k % h.vertices].s;
+            out_v.t = mesh->m_vertices[k % h.vertices].t;
         }
     }
+}
 
-    out->shaders.clear();
-    in.seek(static_cast<size_t>(s + ofs_shaders));
-    for (int j = 0; j < num_shaders; ++j) {
-        out->shaders.push_back(get_name(in, 64));
+// The names of the shader records, in file order.
+void read_shaders(byte_reader& in, long long s, const surface_header& h, std::vector<std::string>* shaders) {
+    shaders->clear();
+    in.seek(static_cast<size_t>(s + h.ofs_shaders));
+    for (int j = 0; j < h.shaders; ++j) {
+        shaders->push_back(get_name(in, 64));
         in.i32();  // shader index, not used
     }
+}
+
+// Reads the surface at offset s (already known to hold a surface header),
+// adding its counts to *totals.
+bool parse_surface(const unsigned char* data, long long size, long long s, int index, md3_surface* out,
+                   long long* end, model_totals* totals, std::string* problem) {
+    byte_reader in(data, static_cast<size_t>(size));
+    surface_header h;
+    if (!read_surface_header(in, size, s, index, &h, problem) || !check_surface_blocks(h, index, problem) ||
+        !add_to_totals(h, index, totals, problem))
+        return false;
+    std::unique_ptr<md3_mesh> mesh = make_mesh(h);
+    if (!mesh) return fail(problem, "could not be read: out of memory");
+    if (!read_triangles(in, s, h, index, mesh.get(), problem)) return false;
+    read_vertices(in, s, h, mesh.get());
+    read_shaders(in, s, h, &out->shaders);
     // Every range was checked above; a failure here would be a fault in
     // those checks, and the bytes read would be zeros, not stray memory.
     if (!in.ok()) return fail(problem, "is damaged: a record lies outside the file");
-    out->frame_count = num_frames;
+    out->frame_count = h.frames;
     out->mesh = std::move(mesh);
-    *end = s + ofs_end;
+    *end = s + h.ofs_end;
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "vegetation/md3_mesh.h"
 
-#include "base/logger.h"
 #include "vegetation/bounds.h"
 
 #include <cmath>
@@ -39,14 +38,7 @@ void md3_mesh::place_vertices(float) {
     if (m_vertex_count > 0 && !m_vertices) return;
     if (!m_placed_vertices) {
         m_placed_vertices = new (std::nothrow) mesh_vertex[m_vertex_count > 0 ? m_vertex_count : 1];
-        if (!m_placed_vertices) {
-            // The mesh stays unplaced, is not drawn, and the next update tries
-            // again. One line is enough even when thousands of trees fail.
-            static bool reported = false;
-            if (!reported) g_log.error("Unable to allocate memory for the placed vertices of mesh %s", m_name);
-            reported = true;
-            return;
-        }
+        if (!m_placed_vertices) return;
     }
     for (int i = 0; i < m_vertex_count; ++i) {
         m_placed_vertices[i].position = m_vertices[i].position + m_translation;
@@ -69,19 +61,9 @@ vec3 md3_mesh::center_mesh() {
     }
     m_min = vec3(k_bound, k_bound, k_bound);
     m_max = vec3(-k_bound, -k_bound, -k_bound);
-    for (int i = 0; i < m_vertex_count; ++i) {
-        const vec3& p = m_vertices[i].position;
-        m_min.x = std::fmin(m_min.x, p.x);
-        m_min.y = std::fmin(m_min.y, p.y);
-        m_min.z = std::fmin(m_min.z, p.z);
-        m_max.x = std::fmax(m_max.x, p.x);
-        m_max.y = std::fmax(m_max.y, p.y);
-        m_max.z = std::fmax(m_max.z, p.z);
-    }
-    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    for (int i = 0; i < m_vertex_count; ++i) grow_box(&m_min, &m_max, m_vertices[i].position, m_vertices[i].position);
+    const vec3 centre = centre_box(&m_min, &m_max);
     for (int i = 0; i < m_vertex_count; ++i) m_vertices[i].position -= centre;
-    m_max -= centre;
-    m_min -= centre;
     m_radius = box_radius(m_min, m_max);
     return centre;
 }

@@ -25,8 +25,9 @@ public:
 
     // Fills the placed vertices (source + translation) when not placed yet.
     // The angle is accepted and not used: frame 0 is always shown. If the
-    // array cannot be allocated the mesh stays unplaced (and is not drawn);
-    // the next call tries again.
+    // array cannot be allocated the mesh stays unplaced, without placed
+    // vertices (and is not drawn); the next call tries again. The model
+    // reports the failure (model_instance::update).
     virtual void place_vertices(float angle);
 
     // Recentres the source positions of frame 0 on their bounding-box centre,

@@ -14,20 +14,24 @@
 
 static const float k_pi = 3.14159265f;
 
-// Never destroyed: an instance may be deleted during the process's exit.
-static cell_storage& instance_storage() {
-    static cell_storage* storage = new cell_storage(sizeof(model_instance), 1024);
-    return *storage;
+// The store of every model_instance made with new: one for the process,
+// like the heap it stands in for, made by the first new and never destroyed,
+// since an instance may still be deleted while the process exits.
+static cell_storage* g_instance_cells = nullptr;
+
+static cell_storage& instance_cells() {
+    if (!g_instance_cells) g_instance_cells = new cell_storage(sizeof(model_instance), 1024);
+    return *g_instance_cells;
 }
 
 void* model_instance::operator new(std::size_t size) {
-    void* p = size == sizeof(model_instance) ? instance_storage().allocate() : nullptr;
+    void* p = size == sizeof(model_instance) ? instance_cells().allocate() : nullptr;
     return p ? p : ::operator new(size);
 }
 
 void model_instance::operator delete(void* p, std::size_t) {
-    if (instance_storage().owns(p))
-        instance_storage().release(p);
+    if (instance_cells().owns(p))
+        instance_cells().release(p);
     else
         ::operator delete(p);
 }
@@ -46,7 +50,9 @@ model_instance::model_instance()
       m_pool(nullptr),
       m_placed(false),
       m_owns_offsets(true),
-      m_prototype(nullptr) {
+      m_prototype(nullptr),
+      m_reported_no_meshes(false),
+      m_reported_no_vertices(false) {
     std::memset(static_cast<void*>(m_corners), 0, sizeof m_corners);
     m_corners[1].s = 1;
     m_corners[2].s = 1;
@@ -91,14 +97,7 @@ vec3 model_instance::center_model() {
         m_mesh_offsets[i] = mesh->center_mesh();
         if (mesh->m_vertex_count <= 0) continue;  // an empty mesh adds no box
         any = true;
-        const vec3 lo = m_mesh_offsets[i] + mesh->m_min;
-        const vec3 hi = m_mesh_offsets[i] + mesh->m_max;
-        m_min.x = std::fmin(m_min.x, lo.x);
-        m_min.y = std::fmin(m_min.y, lo.y);
-        m_min.z = std::fmin(m_min.z, lo.z);
-        m_max.x = std::fmax(m_max.x, hi.x);
-        m_max.y = std::fmax(m_max.y, hi.y);
-        m_max.z = std::fmax(m_max.z, hi.z);
+        grow_box(&m_min, &m_max, m_mesh_offsets[i] + mesh->m_min, m_mesh_offsets[i] + mesh->m_max);
     }
     m_placed = false;
     if (!any) {
@@ -107,10 +106,8 @@ vec3 model_instance::center_model() {
         m_radius = 0;
         return vec3(0, 0, 0);
     }
-    const vec3 centre = m_min + (m_max - m_min) / 2.0f;
+    const vec3 centre = centre_box(&m_min, &m_max);
     for (int i = 0; i < m_mesh_count; ++i) m_mesh_offsets[i] -= centre;
-    m_max -= centre;
-    m_min -= centre;
     m_radius = box_radius(m_min, m_max);
     return centre;
 }
@@ -128,7 +125,17 @@ float g_impostor_distance_squared = k_impostor_distance_squared;
 
 void model_instance::update(float angle) {
     dress();
-    for (int i = 0; i < m_mesh_count; ++i) m_meshes[i]->place_vertices(angle);
+    for (int i = 0; i < m_mesh_count; ++i) {
+        md3_mesh* mesh = m_meshes[i];
+        mesh->place_vertices(angle);
+        // Without source vertices there is nothing to place; otherwise a
+        // mesh left without placed vertices found no memory for them.
+        const bool out_of_memory = !mesh->m_placed_vertices && (mesh->m_vertices || mesh->m_vertex_count <= 0);
+        if (out_of_memory && !reporter().m_reported_no_vertices) {
+            g_log.error("Unable to allocate memory for the placed vertices of mesh %s", mesh->m_name);
+            reporter().m_reported_no_vertices = true;
+        }
+    }
     update_world_bounds();
 }
 
@@ -179,10 +186,9 @@ bool model_instance::dress() {
         if (meshes)
             for (int i = 0; i < count; ++i) delete meshes[i];
         delete[] meshes;
-        // Thousands of trees may fail the same way: one line says it.
-        static bool reported = false;
-        if (!reported) g_log.error("Unable to allocate memory for the meshes of a tree near the camera");
-        reported = true;
+        if (!reporter().m_reported_no_meshes)
+            g_log.error("Unable to allocate memory for the meshes of a tree near the camera");
+        reporter().m_reported_no_meshes = true;
         return false;
     }
     m_meshes = meshes;

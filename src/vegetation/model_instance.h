@@ -29,7 +29,9 @@ public:
     // far (60 units or more): draws the impostor, when there is a picture.
     virtual void draw(renderer* r, const camera* c);
     // Places every mesh in world space and refreshes the world bounds. A pool
-    // copy first makes its meshes, when it has none (see dress).
+    // copy first makes its meshes, when it has none (see dress). A mesh whose
+    // world-space vertices cannot be allocated stays unplaced and is not
+    // drawn; the model says so in one error line.
     virtual void update(float angle);
 
     // Sets the world bounds from the position (unless placed).
@@ -42,7 +44,7 @@ public:
     // the prototype's vertices, triangles and skins; placed on the next
     // update), undress releases them again. Both do nothing for an instance
     // that is not a pool copy. dress returns false, after one error line per
-    // process, when memory runs out; the tree then shows nothing near.
+    // model, when memory runs out; the tree then shows nothing near.
     bool dress();
     void undress();
     // True when the instance, or the prototype it copies, has meshes.
@@ -76,6 +78,15 @@ public:
     bool m_owns_offsets;
     // The model a pool copy copies (its meshes are made from it); null otherwise.
     const model_instance* m_prototype;
+    // The memory failures the model has reported: each in one line per
+    // model, however many of its copies fail alike (a pool copy reports
+    // through its prototype).
+    mutable bool m_reported_no_meshes;
+    mutable bool m_reported_no_vertices;
+
+private:
+    // The instance whose reports stand for this one: its prototype, or itself.
+    const model_instance& reporter() const { return m_prototype ? *m_prototype : *this; }
 };
 
 // Squared distance from the camera at which a tree becomes a billboard.

@@ -29,6 +29,8 @@ tree_pool::~tree_pool() {
 }
 
 model_instance* tree_pool::create() {
+    // A tree is required, like every object of the world's start-up (see
+    // base/out_of_memory.h).
     model_instance* inst = new model_instance();
     const model_instance* proto = m_model;
     if (!proto) return inst;
@@ -73,7 +75,7 @@ void tree_pool::create_impostors(renderer* r, int n) {
         return;
     }
     for (int i = 0; i < n; ++i) pictures[i] = nullptr;
-    camera* cam = new camera();
+    camera cam;
     // A model without geometry has radius 0; keep the look-at defined.
     float d = m_model ? m_model->m_radius * k_impostor_distance_factor : 0.0f;
     if (!(d > 0)) d = 1.0f;
@@ -97,15 +99,14 @@ void tree_pool::create_impostors(renderer* r, int n) {
         t->m_format = 1;
         t->m_keep_pixels = false;  // the frame buffer's copy replaces them
         r->clear_buffers();
-        cam->m_position = vec3(centre.x, centre.y, 0) + offset;
-        cam->m_target = centre;
-        cam->m_up = vec3(0, 0, 1);
-        r->set_camera(cam);
+        cam.m_position = vec3(centre.x, centre.y, 0) + offset;
+        cam.m_target = centre;
+        cam.m_up = vec3(0, 0, 1);
+        r->set_camera(&cam);
         if (m_model)
             for (int j = 0; j < m_model->m_mesh_count; ++j)
                 if (m_model->m_meshes[j]->m_placed_vertices) r->draw_mesh(m_model->m_meshes[j]);
         r->copy_to_texture(t);
     }
     r->apply_viewport();
-    delete cam;
 }

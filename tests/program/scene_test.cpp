@@ -6,6 +6,7 @@
 #include "program/scene.h"
 #include "render/gl_renderer.h"
 #include "render/texture.h"
+#include "sky/sky_dome.h"
 #include "test_support.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
@@ -153,6 +154,31 @@ TEST_F(Scene, FirstUpdateShowsTheStartAndPinsTheEyeHeight) {
     EXPECT_NE(std::string::npos, m_app.m_captions[1].find("triangles: " + std::to_string(drawn) + ","))
         << "the status line shows the previous frame's count";
     EXPECT_EQ(0, g_renderer->m_triangles) << "and the counter starts again";
+}
+
+// A measuring tool's frame without trees draws the sky alone: the same
+// view with the trees draws more, and the trees near the camera keep their
+// vertices as they were.
+TEST_F(Scene, WithoutTreesAFrameDrawsTheSkyAlone) {
+    update_scene(&m_app);
+    const size_t near_before = g_near_trees.count();
+    ASSERT_GT(near_before, 0u) << "the first view holds near trees";
+    const struct {
+        bool trees;
+        bool sky_alone;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        g_draw_trees = c.trees;
+        g_renderer->m_triangles = 0;
+        render_scene(&m_app);
+        g_draw_trees = true;
+        const int sky = g_sky->m_num_indices;
+        if (c.sky_alone)
+            EXPECT_EQ(sky, g_renderer->m_triangles);
+        else
+            EXPECT_GT(g_renderer->m_triangles, sky);
+        EXPECT_EQ(near_before, g_near_trees.count()) << "trees " << c.trees;
+    }
 }
 
 TEST_F(Scene, AngleGrowsByATenthAndWrapsAfter360) {

@@ -69,3 +69,41 @@ TEST(TreeMemory, TreesWhoseCopiesCannotBeMadeAreReportedOnceAndLeftOut) {
     EXPECT_EQ(3u, set.count());
     set.clear();
 }
+
+// Each model says once what its trees could not get, however many frames
+// and copies fail alike: the world-space vertices of the model itself, and
+// the mesh copies of its trees; another model says it again for its own.
+TEST(TreeMemory, EachModelSaysOnceWhatItsTreesCouldNotGet) {
+    hostile::surface_spec s;
+    s.vertices = 30;
+    s.triangles = 10;
+    ASSERT_TRUE(hostile::save("tree-memory-two.md3", hostile::md3({s})));
+    model_instance first, second;
+    ASSERT_TRUE(load_md3(".", "tree-memory-two.md3", &first));
+    ASSERT_TRUE(load_md3(".", "tree-memory-two.md3", &second));
+    tree_pool first_pool, second_pool;
+    first_pool.m_model = &first;
+    second_pool.m_model = &second;
+    std::vector<std::unique_ptr<model_instance>> trees;
+    for (int i = 0; i < 2; ++i) {
+        trees.emplace_back(first_pool.acquire(float(i), 0, 0, 0, 0));
+        trees.emplace_back(second_pool.acquire(float(i), 1, 0, 0, 0));
+    }
+    camera c;
+    c.place(10, 0, 1.75f, 9, 0, 1.75f, 0, 0, 1);
+    near_trees set;
+    test_support::clear_log();
+    {
+        allocation_hook::nothrow_failure failing;
+        for (int frame = 0; frame < 3; ++frame) {
+            first.update(0);
+            for (auto& t : trees) set.prepare(t.get(), &c, 0);
+        }
+    }
+    EXPECT_EQ(nullptr, first.m_meshes[0]->m_placed_vertices);
+    EXPECT_EQ((std::vector<std::string>{"<!> Unable to allocate memory for the placed vertices of mesh surface",
+                                        "<!> Unable to allocate memory for the meshes of a tree near the camera",
+                                        "<!> Unable to allocate memory for the meshes of a tree near the camera"}),
+              test_support::log_lines());
+    set.clear();
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -99,97 +100,131 @@ bool parse_tree_counts(const char* text, std::vector<int>* list) {
     }
 }
 
-}  // namespace
+// An option that takes a value: take reads the value into *o, or says on
+// standard error why it cannot and returns false. A path goes to the member
+// that path names.
+struct value_option {
+    const char* name;
+    bool (*take)(const value_option& option, const char* value, options* o);
+    std::string options::*path;
+};
 
-bool parse(int argc, char** argv, options* o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "forest-bench: %s needs a value\n", name);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        const char* v = nullptr;
-        if (a == "--help" || a == "-h") {
-            std::fputs(k_usage, stdout);
-            std::exit(0);
-        } else if (a == "--quiet") {
-            o->quiet = true;
-        } else if (a == "--compare") {
-            o->compare = true;
-        } else if (a == "--distances" || a == "--switch-distance") {
-            if (!(v = value(a.c_str()))) return false;
-            std::vector<double> list;
-            if (!parse_distances(v, &list) || (a == "--switch-distance" && list.size() != 1)) {
-                std::fprintf(stderr, "forest-bench: %s needs %s between 0 and 100000 (not %s)\n", a.c_str(),
-                             a == "--distances" ? "up to 16 distances, separated by commas," : "a distance", v);
-                return false;
-            }
-            if (a == "--distances")
-                o->distances = list;
-            else
-                o->switch_distance = list[0];
-        } else if (a == "--trees") {
-            if (!(v = value(a.c_str()))) return false;
-            if (!parse_tree_counts(v, &o->trees)) {
-                std::fprintf(stderr,
-                             "forest-bench: --trees needs up to 16 counts from 0 to 100000, separated by commas "
-                             "(not %s)\n",
-                             v);
-                return false;
-            }
-        } else if (a == "--mode" || a == "--one-run") {
-            if (!(v = value(a.c_str()))) return false;
-            const std::string m = v;
-            if (m == "all" && a == "--mode") continue;
-            if (m != "impostors" && m != "meshes" && m != "floor") {
-                std::fprintf(stderr, "forest-bench: unknown mode %s\n", v);
-                return false;
-            }
-            if (a == "--mode")
-                o->modes = {m};
-            else
-                o->one_run = m;
-        } else if (a == "--frames" || a == "--runs" || a == "--screenshot-frame") {
-            if (!(v = value(a.c_str()))) return false;
-            char* end = nullptr;
-            const long n = std::strtol(v, &end, 10);
-            const long least = a == "--screenshot-frame" ? 0 : 1;
-            if (*v == '\0' || *end != '\0' || n < least || n > 1000000) {
-                std::fprintf(stderr, "forest-bench: %s needs a whole number of at least %ld\n", a.c_str(), least);
-                return false;
-            }
-            (a == "--frames" ? o->frames : a == "--runs" ? o->runs : o->screenshot_frame) = int(n);
-        } else if (a == "--json" || a == "--screenshot" || a == "--data" || a == "--result" || a == "--log" ||
-                   a == "--frames-out" || a == "--compare-with" || a == "--pictures") {
-            if (!(v = value(a.c_str()))) return false;
-            std::string* const target = a == "--json"           ? &o->json
-                                        : a == "--screenshot"   ? &o->screenshot
-                                        : a == "--data"         ? &o->data
-                                        : a == "--result"       ? &o->result
-                                        : a == "--log"          ? &o->log
-                                        : a == "--frames-out"   ? &o->frames_out
-                                        : a == "--compare-with" ? &o->compare_with
-                                                                : &o->pictures;
-            *target = v;
-        } else {
-            std::fprintf(stderr, "forest-bench: unknown option %s\n%s", a.c_str(), k_usage);
-            return false;
-        }
+bool take_distances(const value_option& option, const char* v, options* o) {
+    const bool curve = std::strcmp(option.name, "--distances") == 0;
+    std::vector<double> list;
+    if (!parse_distances(v, &list) || (!curve && list.size() != 1)) {
+        std::fprintf(stderr, "forest-bench: %s needs %s between 0 and 100000 (not %s)\n", option.name,
+                     curve ? "up to 16 distances, separated by commas," : "a distance", v);
+        return false;
     }
+    if (curve)
+        o->distances = list;
+    else
+        o->switch_distance = list[0];
+    return true;
+}
+
+bool take_trees(const value_option&, const char* v, options* o) {
+    if (parse_tree_counts(v, &o->trees)) return true;
+    std::fprintf(stderr, "forest-bench: --trees needs up to 16 counts from 0 to 100000, separated by commas (not %s)\n",
+                 v);
+    return false;
+}
+
+bool take_mode(const value_option& option, const char* v, options* o) {
+    const bool modes = std::strcmp(option.name, "--mode") == 0;
+    const std::string m = v;
+    if (m == "all" && modes) return true;
+    if (m != "impostors" && m != "meshes" && m != "floor") {
+        std::fprintf(stderr, "forest-bench: unknown mode %s\n", v);
+        return false;
+    }
+    if (modes)
+        o->modes = {m};
+    else
+        o->one_run = m;
+    return true;
+}
+
+bool take_number(const value_option& option, const char* v, options* o) {
+    const std::string name = option.name;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    const long least = name == "--screenshot-frame" ? 0 : 1;
+    if (*v == '\0' || *end != '\0' || n < least || n > 1000000) {
+        std::fprintf(stderr, "forest-bench: %s needs a whole number of at least %ld\n", option.name, least);
+        return false;
+    }
+    (name == "--frames" ? o->frames : name == "--runs" ? o->runs : o->screenshot_frame) = int(n);
+    return true;
+}
+
+bool take_path(const value_option& option, const char* v, options* o) {
+    o->*option.path = v;
+    return true;
+}
+
+const value_option k_value_options[] = {
+    {"--distances", take_distances, nullptr},
+    {"--switch-distance", take_distances, nullptr},
+    {"--trees", take_trees, nullptr},
+    {"--mode", take_mode, nullptr},
+    {"--one-run", take_mode, nullptr},
+    {"--frames", take_number, nullptr},
+    {"--runs", take_number, nullptr},
+    {"--screenshot-frame", take_number, nullptr},
+    {"--json", take_path, &options::json},
+    {"--screenshot", take_path, &options::screenshot},
+    {"--data", take_path, &options::data},
+    {"--result", take_path, &options::result},
+    {"--log", take_path, &options::log},
+    {"--frames-out", take_path, &options::frames_out},
+    {"--compare-with", take_path, &options::compare_with},
+    {"--pictures", take_path, &options::pictures},
+};
+
+// What the options given imply: a single flight needs its result file; each
+// count of trees is flown once, in the order given; the figures table is of
+// the program's count when it is among them, otherwise of the first.
+bool complete(options* o) {
     if (!o->one_run.empty() && o->result.empty()) {
         std::fprintf(stderr, "forest-bench: --one-run needs --result\n");
         return false;
     }
-    // Each count once, in the order given.
     std::vector<int> counts;
     for (int n : o->trees)
         if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
     o->trees = counts;
     o->main_trees = std::find(counts.begin(), counts.end(), k_tree_count) != counts.end() ? k_tree_count : counts[0];
     return true;
+}
+
+}  // namespace
+
+bool parse(int argc, char** argv, options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(k_usage, stdout);
+            std::exit(0);
+        }
+        if (a == "--quiet" || a == "--compare") {
+            (a == "--quiet" ? o->quiet : o->compare) = true;
+            continue;
+        }
+        const auto* option = std::find_if(std::begin(k_value_options), std::end(k_value_options),
+                                          [&a](const auto& v) { return a == v.name; });
+        if (option == std::end(k_value_options)) {
+            std::fprintf(stderr, "forest-bench: unknown option %s\n%s", a.c_str(), k_usage);
+            return false;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "forest-bench: %s needs a value\n", a.c_str());
+            return false;
+        }
+        if (!option->take(*option, argv[++i], o)) return false;
+    }
+    return complete(o);
 }
 
 std::string absolute(const std::string& path) {

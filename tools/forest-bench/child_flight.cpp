@@ -1,22 +1,12 @@
 #include "child_flight.h"
 
-#include "flight.h"
-#include "flight_comparison.h"
-#include "png_writer.h"
+#include "flight_app.h"
 #include "process_figures.h"
 
 #include "base/logger.h"
-#include "math/frustum.h"
-#include "platform/app.h"
-#include "platform/camera.h"
-#include "platform/sdl_app.h"
-#include "program/app_renderer.h"
+#include "program/run_forest.h"
 #include "program/scene.h"
-#include "render/renderer.h"
-#include "sky/sky_dome.h"
 #include "vegetation/model_instance.h"
-
-#include <GL/gl.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,24 +21,6 @@
 #include <sstream>
 
 namespace {
-
-// The application with scripted input, a clock that advances by a fixed step
-// per frame, and a timer around the window-title update.
-class bench_app : public sdl_app {
-public:
-    float get_time() override { return m_clock; }
-    void handle_input(camera* c) override { m_flight.steer(m_frame, c, m_delta_time * c->m_speed); }
-    void set_caption(const char* text) override {
-        const double t0 = thread_cpu_seconds();
-        sdl_app::set_caption(text);
-        m_caption_seconds += thread_cpu_seconds() - t0;
-    }
-
-    float m_clock = 0;
-    int m_frame = 0;
-    double m_caption_seconds = 0;
-    flight m_flight;
-};
 
 bool write_record(const std::string& path, const run_record& r) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -93,155 +65,24 @@ int fly_once(const options& o) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
     }
-    bench_app* a = new bench_app();
-    g_app = a;
-    app_renderer(a);
-    if (!a->init()) {
-        std::fprintf(stderr, "forest-bench: cannot start: %s\n", a->m_init_failure.c_str());
-        return 1;
-    }
-    a->init_renderer();
-
-    run_record r;
-    r.values["rss_window_mib"] = status_mib("VmRSS:");
     g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
     g_tree_count = o.trees.front();
-    setup_scene(a);
-    r.values["rss_world_mib"] = status_mib("VmRSS:");
-    r.values["heap_world_mib"] = heap_in_use_mib();
+    flight_app* a = new flight_app(o);
+    int status = 0;
+    if (!forest_start(a, &status, a)) return 1;
+    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
+    a->m_record.values["heap_world_mib"] = heap_in_use_mib();
+    // The floor flight starts up as every flight does, so that their start-up
+    // figures compare; its frames then draw no trees.
+    if (mode == "floor") g_draw_trees = false;
+    if (!a->open_pictures()) return 1;
 
-    std::vector<double>& frame_ms = r.series["frame_ms"];
-    std::vector<double>& update_us = r.series["update_us"];
-    std::vector<double>& caption_us = r.series["caption_us"];
-    std::vector<double>& cull_us = r.series["cull_us"];
-    std::vector<double>& triangles = r.series["triangles"];
-    std::vector<double>& visible_trees = r.series["visible"];
-    std::vector<double>& near_trees = r.series["near"];
-    std::vector<double>& far_trees = r.series["far"];
-    std::vector<double>& frame_cpu_ms = r.series["frame_cpu_ms"];
-    const int turn_end = std::min(o.frames, flight::k_turn_frames) - 1;
-
-    // With --compare the flights read back every frame; that happens outside
-    // the timed part of the frame.
-    const int width = a->m_screen_width, height = a->m_screen_height;
-    std::unique_ptr<frame_recorder> recorder;
-    std::unique_ptr<flight_comparison> comparison;
-    if (!o.frames_out.empty()) {
-        recorder = std::make_unique<frame_recorder>(o.frames_out, size_t(width) * height * 3);
-        if (!recorder->ok()) {
-            std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
-            return 1;
-        }
-    }
-    if (!o.compare_with.empty()) {
-        comparison = std::make_unique<flight_comparison>(o.compare_with, width, height, o.pictures);
-        if (!comparison->ok()) {
-            std::fprintf(stderr, "forest-bench: cannot read the pictures of %s\n", o.compare_with.c_str());
-            return 1;
-        }
-    }
     const auto flight_start = clock_type::now();
-
-    for (int frame = 0; frame < o.frames; ++frame) {
-        a->m_frame = frame;
-        a->m_clock = (frame + 1) * flight::k_time_step;
-        a->m_caption_seconds = 0;
-        auto start = clock_type::now();
-        double read_back_excluded_ms = 0, read_back_cpu = 0;
-        const double frame_cpu0 = process_cpu_seconds();
-        a->update_timer();
-        a->poll_events();
-
-        const double cpu0 = thread_cpu_seconds();
-        update_scene(a);
-        const double cpu1 = thread_cpu_seconds();
-        // The culling of render_scene, once more alone, to time it.
-        static std::vector<int> visible_indices(static_cast<size_t>(g_tree_count));
-        const int visible = find_visible_trees(visible_indices.data());
-        const double cpu2 = thread_cpu_seconds();
-
-        if (mode == "floor") {
-            g_renderer->clear_buffers();
-            g_renderer->set_camera_rotation(g_camera);
-            g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
-        } else {
-            render_scene(a);
-        }
-        // The screenshot and the pictures compared are read back outside
-        // the timed part of the frame.
-        const bool shot = !o.screenshot.empty() && frame == o.screenshot_frame;
-        if (shot || recorder || comparison) {
-            glFinish();
-            read_back_excluded_ms = seconds_since(start) * 1000;
-            const double cpu0 = process_cpu_seconds();
-            if (shot && !save_back_buffer_png(o.screenshot, a->m_screen_width, a->m_screen_height))
-                std::fprintf(stderr, "forest-bench: could not write %s\n", o.screenshot.c_str());
-            if (recorder || comparison) {
-                std::vector<uint8_t> picture = read_back_buffer(width, height);
-                if (recorder && !recorder->add(picture)) {
-                    std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", o.frames_out.c_str());
-                    return 1;
-                }
-                if (comparison && !comparison->add(std::move(picture))) {
-                    std::fprintf(stderr, "forest-bench: %s holds no picture of frame %d\n", o.compare_with.c_str(),
-                                 frame);
-                    return 1;
-                }
-            }
-            read_back_cpu = process_cpu_seconds() - cpu0;
-            start = clock_type::now();
-        }
-        a->swap_buffers();
-        glFinish();
-        const double ms = read_back_excluded_ms + seconds_since(start) * 1000;
-        frame_cpu_ms.push_back((process_cpu_seconds() - frame_cpu0 - read_back_cpu) * 1000);
-        if (frame == 0) r.values["first_frame_ms"] = seconds_since_process_start() * 1000;
-
-        // Counted outside the timed parts.
-        int near_count = 0;
-        const vec3 eye = g_camera->get_position();
-        for (int i = 0; i < g_tree_count; ++i) {
-            const vec3& p = g_trees[i]->m_position;
-            if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f &&
-                length_squared(p - eye) < g_impostor_distance_squared)
-                ++near_count;
-        }
-        frame_ms.push_back(ms);
-        update_us.push_back((cpu1 - cpu0) * 1e6);
-        caption_us.push_back(a->m_caption_seconds * 1e6);
-        cull_us.push_back((cpu2 - cpu1) * 1e6);
-        triangles.push_back(g_renderer->m_triangles);
-        visible_trees.push_back(visible);
-        near_trees.push_back(near_count);
-        far_trees.push_back(visible - near_count);
-        if (frame == turn_end) {
-            r.values["peak_rss_turn_mib"] = status_mib("VmHWM:");
-            r.values["rss_turn_mib"] = status_mib("VmRSS:");
-            r.values["heap_turn_mib"] = heap_in_use_mib();
-            r.values["placed_vertex_mib"] = placed_vertex_mib();
-            r.values["texture_main_mib"] = texture_main_mib();
-            r.values["texture_gl_mib"] = texture_gl_mib();
-        }
-        if (!o.quiet && (frame + 1) % 60 == 0)
-            std::fprintf(stderr, "  %s: frame %d of %d\n", mode.c_str(), frame + 1, o.frames);
-    }
-    r.values["flight_s"] = seconds_since(flight_start);
-    r.values["peak_rss_mib"] = status_mib("VmHWM:");
-    // Only a flight that reached the approach has come near a tree.
-    if (o.frames > flight::k_turn_frames + flight::k_walk_frames)
-        r.values["closest_approach"] = a->m_flight.m_closest_approach;
-    if (comparison) {
-        r.series["diff_mean"] = comparison->m_mean_abs;
-        r.series["psnr_db"] = comparison->m_psnr_db;
-        r.series["share_over"] = comparison->m_share_over;
-        r.series["extra_change"] = comparison->m_extra_change;
-        r.values["worst_diff_frame"] = comparison->m_worst_frame;
-        r.values["popping_frame"] = comparison->m_popping_frame;
-        if (!comparison->save_pictures()) return 1;
-    }
-    cleanup_scene();
-    delete a;
-    g_app = nullptr;
+    for (int frame = 0; frame < o.frames; ++frame)
+        if (!a->fly_frame(frame)) return 1;
+    if (!a->finish_record(seconds_since(flight_start))) return 1;
+    const run_record r = std::move(a->m_record);
+    forest_stop();
     if (!write_record(o.result, r)) {
         std::fprintf(stderr, "forest-bench: cannot write %s\n", o.result.c_str());
         return 1;

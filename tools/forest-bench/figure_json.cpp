@@ -19,20 +19,11 @@ void print_json_number(std::FILE* f, double v, const char* format = "%.4f") {
         std::fputs("null", f);
 }
 
-}  // namespace
+using results_map = std::map<std::string, summary>;
 
-void write_json(const std::string& path, const std::map<std::string, summary>& results,
-                const std::map<std::string, std::vector<summary>>& runs, const options& o) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "forest-bench: cannot write %s\n", path.c_str());
-        return;
-    }
-    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"trees\": %d,\n  \"time_step_s\": %g,\n  \"cpus\": %ld,\n",
-                 o.frames, o.runs, o.main_trees, double(flight::k_time_step), sysconf(_SC_NPROCESSORS_ONLN));
-    // The program as it is, when it was flown; otherwise the first mode flown.
-    const summary& main_mode = results.count("impostors") ? results.at("impostors") : results.begin()->second;
-    std::fprintf(f, "  \"first_frame_ms\": %.1f,\n  \"modes\": {", main_mode.f.at("first_frame_ms"));
+// Every figure of each mode, and the frames flown.
+void write_modes(std::FILE* f, const results_map& results) {
+    std::fprintf(f, "  \"modes\": {");
     bool first = true;
     for (const auto& [mode, s] : results) {
         std::fprintf(f, "%s\n    \"%s\": {\"frames\": %d", first ? "" : ",", mode.c_str(), s.frames);
@@ -44,7 +35,10 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         first = false;
     }
     std::fprintf(f, "\n  }");
-    // The compared flights frame by frame.
+}
+
+// The compared flights frame by frame; nothing when none was compared.
+void write_per_frame(std::FILE* f, const results_map& results) {
     bool any_compared = false;
     for (const auto& [mode, s] : results) {
         if (s.per_frame.empty()) continue;
@@ -63,48 +57,61 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         any_compared = true;
     }
     if (any_compared) std::fprintf(f, "\n  }");
-    if (!o.distances.empty()) {
-        std::fprintf(f, ",\n  \"switch_curve\": [");
-        for (size_t i = 0; i < o.distances.size(); ++i) {
-            const double d = o.distances[i];
-            const auto& v = results.at(curve_label(d)).f;
-            std::fprintf(f, "%s\n    {\"distance\": %g, \"time_ratio\": %.4f, \"cpu_ratio\": %.4f", i ? "," : "", d,
-                         curve_ratio(results, d, "median_ms"), curve_ratio(results, d, "frame_cpu_ms"));
-            for (const char* name : {"diff_mean_median", "psnr_median_db", "share_over_median_pct", "popping"}) {
-                std::fprintf(f, ", \"%s\": ", name);
-                print_json_number(f, v.at(name));
-            }
-            std::fprintf(f, "}");
+}
+
+// The switch-distance curve, one entry per distance.
+void write_switch_curve(std::FILE* f, const results_map& results, const options& o) {
+    std::fprintf(f, ",\n  \"switch_curve\": [");
+    for (size_t i = 0; i < o.distances.size(); ++i) {
+        const double d = o.distances[i];
+        const auto& v = results.at(curve_label(d)).f;
+        std::fprintf(f, "%s\n    {\"distance\": %g, \"time_ratio\": %.4f, \"cpu_ratio\": %.4f", i ? "," : "", d,
+                     curve_ratio(results, d, "median_ms"), curve_ratio(results, d, "frame_cpu_ms"));
+        for (const char* name : {"diff_mean_median", "psnr_median_db", "share_over_median_pct", "popping"}) {
+            std::fprintf(f, ", \"%s\": ", name);
+            print_json_number(f, v.at(name));
         }
-        std::fprintf(f, "\n  ]");
+        std::fprintf(f, "}");
     }
-    // How the cost grows with the forest: one entry per count of trees.
+    std::fprintf(f, "\n  ]");
+}
+
+// The figures of one forest size, mode by mode.
+void write_tree_count(std::FILE* f, const results_map& results, int trees, const options& o) {
+    bool first_mode = true;
+    for (const std::string& mode : o.modes) {
+        const auto found = results.find(forest_label(mode, trees, o));
+        if (found == results.end()) continue;
+        std::fprintf(f, "%s\"%s\": {", first_mode ? "" : ", ", mode.c_str());
+        bool first_figure = true;
+        for (const char* name : {"median_ms", "p95_ms", "cull_us", "far", "near", "visible", "peak_rss_mib",
+                                 "frame_cpu_ms", "first_frame_ms"}) {
+            std::fprintf(f, "%s\"%s\": ", first_figure ? "" : ", ", name);
+            print_json_number(f, found->second.f.at(name));
+            first_figure = false;
+        }
+        std::fprintf(f, "}");
+        first_mode = false;
+    }
+}
+
+// How the cost grows with the forest: one entry per count of trees.
+void write_tree_counts(std::FILE* f, const results_map& results, const options& o) {
     std::vector<int> counts = o.trees;
     std::sort(counts.begin(), counts.end());
     std::fprintf(f, ",\n  \"tree_counts\": [");
     for (size_t i = 0; i < counts.size(); ++i) {
         std::fprintf(f, "%s\n    {\"trees\": %d, \"modes\": {", i ? "," : "", counts[i]);
-        bool first_mode = true;
-        for (const std::string& mode : o.modes) {
-            const auto found = results.find(forest_label(mode, counts[i], o));
-            if (found == results.end()) continue;
-            std::fprintf(f, "%s\"%s\": {", first_mode ? "" : ", ", mode.c_str());
-            bool first_figure = true;
-            for (const char* name : {"median_ms", "p95_ms", "cull_us", "far", "near", "visible", "peak_rss_mib",
-                                     "frame_cpu_ms", "first_frame_ms"}) {
-                std::fprintf(f, "%s\"%s\": ", first_figure ? "" : ", ", name);
-                print_json_number(f, found->second.f.at(name));
-                first_figure = false;
-            }
-            std::fprintf(f, "}");
-            first_mode = false;
-        }
+        write_tree_count(f, results, counts[i], o);
         std::fprintf(f, "}}");
     }
     std::fprintf(f, "\n  ]");
-    // The main figures of each run, for a look at how much runs differ.
+}
+
+// The main figures of each run, for a look at how much runs differ.
+void write_per_run(std::FILE* f, const std::map<std::string, std::vector<summary>>& runs) {
     std::fprintf(f, ",\n  \"per_run\": {");
-    first = true;
+    bool first = true;
     for (const auto& [mode, list] : runs) {
         std::fprintf(f, "%s\n    \"%s\": [", first ? "" : ",", mode.c_str());
         for (size_t i = 0; i < list.size(); ++i) {
@@ -122,16 +129,40 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         first = false;
     }
     std::fprintf(f, "\n  }");
-    if (all_modes(results)) {
-        std::fprintf(f, ",\n  \"ratios\": {");
-        bool first_ratio = true;
-        for (const auto& q : k_ratios) {
-            if (!results.at(q.a).f.count(q.fa)) continue;
-            std::fprintf(f, "%s\"%s\": %.4f", first_ratio ? "" : ", ", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
-            first_ratio = false;
-        }
-        std::fprintf(f, "}");
+}
+
+// The ratios between the modes, when all three were flown.
+void write_ratios(std::FILE* f, const results_map& results) {
+    std::fprintf(f, ",\n  \"ratios\": {");
+    bool first_ratio = true;
+    for (const auto& q : k_ratios) {
+        if (!results.at(q.a).f.count(q.fa)) continue;
+        std::fprintf(f, "%s\"%s\": %.4f", first_ratio ? "" : ", ", q.name, ratio(results, q.a, q.fa, q.b, q.fb));
+        first_ratio = false;
     }
+    std::fprintf(f, "}");
+}
+
+}  // namespace
+
+void write_json(const std::string& path, const std::map<std::string, summary>& results,
+                const std::map<std::string, std::vector<summary>>& runs, const options& o) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "forest-bench: cannot write %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(f, "{\n  \"frames\": %d,\n  \"runs\": %d,\n  \"trees\": %d,\n  \"time_step_s\": %g,\n  \"cpus\": %ld,\n",
+                 o.frames, o.runs, o.main_trees, double(flight::k_time_step), sysconf(_SC_NPROCESSORS_ONLN));
+    // The program as it is, when it was flown; otherwise the first mode flown.
+    const summary& main_mode = results.count("impostors") ? results.at("impostors") : results.begin()->second;
+    std::fprintf(f, "  \"first_frame_ms\": %.1f,\n", main_mode.f.at("first_frame_ms"));
+    write_modes(f, results);
+    write_per_frame(f, results);
+    if (!o.distances.empty()) write_switch_curve(f, results, o);
+    write_tree_counts(f, results, o);
+    write_per_run(f, runs);
+    if (all_modes(results)) write_ratios(f, results);
     std::fprintf(f, "\n}\n");
     std::fclose(f);
 }

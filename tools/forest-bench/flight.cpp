@@ -11,7 +11,7 @@ static float horizontal_distance(const camera* c, float x, float y) {
 }
 
 // The nearest tree within 45 degrees of the view and more than 10 units away.
-bool flight::choose_tree(const camera* c) {
+void flight::choose_tree(const camera* c) {
     const vec3 view = get_normalized(vec3(c->m_target.x - c->m_position.x, c->m_target.y - c->m_position.y, 0));
     float best = 1e30f;
     for (int i = 0; i < g_tree_count && g_trees; ++i) {
@@ -24,7 +24,6 @@ bool flight::choose_tree(const camera* c) {
         m_tree_y = p.y;
         m_has_tree = true;
     }
-    return m_has_tree;
 }
 
 void flight::steer(int frame, camera* c, float step) {

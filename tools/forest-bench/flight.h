@@ -25,7 +25,8 @@ public:
     float m_closest_approach = 0;
 
 private:
-    bool choose_tree(const camera* c);
+    // Picks the tree to approach; m_has_tree says whether there is one.
+    void choose_tree(const camera* c);
 
     float m_tree_x = 0, m_tree_y = 0;
     bool m_has_tree = false;
