@@ -17,7 +17,7 @@ using namespace test_support;
 
 namespace {
 
-const int k_skins = 8;
+const int k_skins = 9;
 
 int count_lines_with(const std::string& text, const std::string& part) {
     int count = 0;
@@ -25,15 +25,20 @@ int count_lines_with(const std::string& text, const std::string& part) {
     return count;
 }
 
-// A model of one small surface a skin, each skin its own copy of one
-// 2048 x 2048 progressive JPEG (a few tenths of a second each to decode).
+// A model of one small triangle a skin, each skin its own copy of one
+// 2048 x 2048 arithmetic-coded progressive JPEG (a few tenths of a second
+// each to decode; all of them together take almost the whole allowance).
 void write_slow_folder(const std::string& dir) {
-    const hostile::bytes skin = hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::progressive);
+    const hostile::bytes skin = hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::arithmetic_progressive);
     std::vector<hostile::surface_spec> surfaces;
     for (int i = 0; i < k_skins; ++i) {
         const std::string name = "models/mapobjects/oak/skin" + std::to_string(i) + ".jpg";
         ASSERT_TRUE(hostile::save(dir + "/" + name, skin));
-        surfaces.push_back(hostile::surface("part" + std::to_string(i), 3, {name}));
+        hostile::surface_spec part = hostile::surface("part" + std::to_string(i), 3, {name});
+        part.positions = {0, 0, 0, 64, 0, 0, 0, 0, 64};  // a small triangle, one unit a side
+        part.corners = {0, 1, 2};
+        part.triangles = 1;
+        surfaces.push_back(part);
     }
     ASSERT_TRUE(hostile::save(dir + "/models/mapobjects/oak/oak3.md3", hostile::md3(surfaces)));
 }
