@@ -1,8 +1,12 @@
 // Loading a 512 x 512 picture in each format, against a plain copy of the
 // same pixel bytes and, for JPEG, against libjpeg decoding the file alone.
 // The files are written into a temporary folder on first use.
+#include "bmp_writer.h"
 #include "image/image_loader.h"
+#include "jpeg_writer.h"
+#include "pcx_writer.h"
 #include "render/texture.h"
+#include "tga_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +21,7 @@
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
+using file_writers::bytes;
 
 const int k_size = 512;
 
@@ -27,135 +31,55 @@ unsigned char channel(int x, int y, int c) {
     return static_cast<unsigned char>((x / 4) * (7 + c) + (y / 2) * (13 - c) + c * 50);
 }
 
-void put16(bytes& b, unsigned v) {
-    b.push_back(static_cast<unsigned char>(v));
-    b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put32(bytes& b, unsigned v) {
-    put16(b, v & 0xffff);
-    put16(b, v >> 16);
+// The picture's pixels as stored in a TGA or BMP: B, G, R (and A), bottom
+// row first, or its first channel as the indices of a 256-colour PCX.
+bytes bgr_pixels(bool alpha) {
+    bytes pixels;
+    for (int y = 0; y < k_size; ++y)
+        for (int x = 0; x < k_size; ++x) {
+            pixels.insert(pixels.end(), {channel(x, y, 2), channel(x, y, 1), channel(x, y, 0)});
+            if (alpha) pixels.push_back(static_cast<unsigned char>(x ^ y));
+        }
+    return pixels;
 }
 
 bytes tga_file(int depth, bool run_length) {
-    bytes b = {0, 0, static_cast<unsigned char>(run_length ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16(b, k_size);
-    put16(b, k_size);
-    b.push_back(static_cast<unsigned char>(depth));
-    b.push_back(0);
-    const int n = depth / 8;
-    std::vector<bytes> pixels;
-    for (int y = 0; y < k_size; ++y)
-        for (int x = 0; x < k_size; ++x) {
-            bytes p = {channel(x, y, 2), channel(x, y, 1), channel(x, y, 0)};
-            if (n == 4) p.push_back(static_cast<unsigned char>(x ^ y));
-            pixels.push_back(p);
-        }
-    if (!run_length) {
-        for (const bytes& p : pixels) b.insert(b.end(), p.begin(), p.end());
-        return b;
-    }
-    // Runs of equal pixels become run packets, the rest raw packets.
-    size_t i = 0;
-    while (i < pixels.size()) {
-        size_t same = 1;
-        while (i + same < pixels.size() && same < 128 && pixels[i + same] == pixels[i]) ++same;
-        if (same > 1) {
-            b.push_back(static_cast<unsigned char>(127 + same));
-            b.insert(b.end(), pixels[i].begin(), pixels[i].end());
-            i += same;
-            continue;
-        }
-        size_t count = 1;
-        while (i + count < pixels.size() && count < 128 &&
-               !(i + count + 1 < pixels.size() && pixels[i + count + 1] == pixels[i + count]))
-            ++count;
-        b.push_back(static_cast<unsigned char>(count - 1));
-        for (size_t k = 0; k < count; ++k) b.insert(b.end(), pixels[i + k].begin(), pixels[i + k].end());
-        i += count;
-    }
-    return b;
+    const bytes pixels = bgr_pixels(depth == 32);
+    return file_writers::tga_true_colour(run_length ? 10 : 2, k_size, k_size, depth,
+                                         run_length ? file_writers::tga_runs(pixels, depth / 8) : pixels);
 }
 
 bytes bmp_file() {
-    const unsigned row = k_size * 3;
-    bytes b = {'B', 'M'};
-    put32(b, 54 + row * k_size);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, k_size);
-    put32(b, k_size);
-    put16(b, 1);
-    put16(b, 24);
-    put32(b, 0);
-    put32(b, row * k_size);
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-    for (int y = 0; y < k_size; ++y)
-        for (int x = 0; x < k_size; ++x) b.insert(b.end(), {channel(x, y, 2), channel(x, y, 1), channel(x, y, 0)});
-    return b;
+    file_writers::bmp_fields s;
+    s.width = k_size;
+    s.height = k_size;
+    s.pixels = bgr_pixels(false);
+    return file_writers::bmp(s);
 }
 
 bytes pcx_file() {
-    bytes b = {10, 5, 1, 8};
-    put16(b, 0);
-    put16(b, 0);
-    put16(b, k_size - 1);
-    put16(b, k_size - 1);
-    b.resize(65, 0);
-    b.push_back(1);
-    put16(b, k_size);
-    b.resize(128, 0);
-    for (int y = 0; y < k_size; ++y) {
-        for (int x = 0; x < k_size;) {
-            const unsigned char v = channel(x, y, 0);
-            int run = 1;
-            while (x + run < k_size && run < 63 && channel(x + run, y, 0) == v) ++run;
-            if (run > 1 || v > 191) {
-                b.push_back(static_cast<unsigned char>(0xC0 | run));
-                b.push_back(v);
-            } else {
-                b.push_back(v);
-            }
-            x += run;
-        }
-    }
-    b.push_back(12);
+    bytes indices, palette;
+    for (int y = 0; y < k_size; ++y)
+        for (int x = 0; x < k_size; ++x) indices.push_back(channel(x, y, 0));
     for (int i = 0; i < 256; ++i)
-        b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
-                           static_cast<unsigned char>(i / 2)});
-    return b;
+        palette.insert(palette.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
+                                       static_cast<unsigned char>(i / 2)});
+    file_writers::pcx_fields s;
+    s.xmax = k_size - 1;
+    s.ymax = k_size - 1;
+    return file_writers::pcx(s, file_writers::pcx_runs(indices, k_size), palette);
 }
 
 bytes jpeg_file() {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = k_size;
-    c.image_height = k_size;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    bytes row(k_size * 3);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < k_size; ++x)
-            for (int k = 0; k < 3; ++k) row[x * 3 + k] = channel(x, static_cast<int>(c.next_scanline), k);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    bytes result(out, out + size);
-    std::free(out);
-    return result;
+    file_writers::jpeg_options options;
+    options.quality = 90;
+    return file_writers::jpeg_from_rows(
+        k_size, k_size, JCS_RGB, 3,
+        [](int y, JSAMPLE* row) {
+            for (int x = 0; x < k_size; ++x)
+                for (int k = 0; k < 3; ++k) row[x * 3 + k] = channel(x, y, k);
+        },
+        options);
 }
 
 struct bench_file {
@@ -186,10 +110,7 @@ struct bench_files {
     }
     bench_file make(const char* name, bytes data) {
         bench_file f{dir + "/" + name, std::move(data)};
-        if (std::FILE* out = std::fopen(f.path.c_str(), "wb")) {
-            std::fwrite(f.data.data(), 1, f.data.size(), out);
-            std::fclose(out);
-        }
+        file_writers::write_file(f.path, f.data);
         return f;
     }
 };

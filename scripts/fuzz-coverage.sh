@@ -31,8 +31,8 @@ for c in "${corpora[@]}"; do inputs+=("$(realpath "$c")"); done
 ln -s /dev/null "$work/log.txt"
 (cd "$work" && LLVM_PROFILE_FILE="$work/%p.profraw" "$binary" -runs=0 -close_fd_mask=3 "${inputs[@]}" >/dev/null 2>&1)
 llvm-profdata merge -sparse "$work"/*.profraw -o "$work/merged.profdata"
-llvm-cov report "$binary" -instr-profile="$work/merged.profdata" -ignore-filename-regex='fuzz/|tests/|/usr/' |
+llvm-cov report "$binary" -instr-profile="$work/merged.profdata" -ignore-filename-regex='fuzz/|tests/|tools/|/usr/' |
     tee "build-fuzz-cov/$target.txt"
 llvm-cov report "$binary" -instr-profile="$work/merged.profdata" -show-functions \
-    -ignore-filename-regex='fuzz/|tests/|/usr/' src/vegetation/*.cpp >"build-fuzz-cov/$target-functions.txt"
+    -ignore-filename-regex='fuzz/|tests/|tools/|/usr/' src/vegetation/*.cpp >"build-fuzz-cov/$target-functions.txt"
 echo "per function: build-fuzz-cov/$target-functions.txt"

@@ -4,13 +4,12 @@
 // picture, runs that store nothing) are refused with one error line before
 // or as soon as they pass it; bytes the picture does not use are not read;
 // and a request to stop ends a long decode at once, without a line.
-#include "costly_pictures.h"
 #include "heap_meter.h"
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
 #include "image/picture_work.h"
 #include "base/stop_check.h"
-#include "support/hostile_inputs.h"
+#include "hostile_inputs.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -37,6 +36,22 @@ loaded load(const std::string& name, const bytes& file, texture* t) {
     return l;
 }
 
+// A textured picture of 100 x 75 coded as asked.
+bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subsampled) {
+    file_writers::jpeg_options o;
+    o.quality = 90;
+    o.arithmetic = arithmetic;
+    o.progressive = progressive;
+    o.subsample_chroma = subsampled;
+    const int width = 100;
+    return file_writers::jpeg_from_rows(
+        width, 75, components == 1 ? JCS_GRAYSCALE : JCS_RGB, components,
+        [&](int y, JSAMPLE* row) {
+            for (int i = 0; i < width * components; ++i) row[i] = static_cast<JSAMPLE>((i * 7 + y * 13) & 255);
+        },
+        o);
+}
+
 TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
     struct script {
         const char* name;
@@ -58,15 +73,8 @@ TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
     };
     for (const script& s : scripts) {
         SCOPED_TRACE(s.name);
-        costly::jpeg_options o;
-        o.width = 100;
-        o.height = 75;
-        o.components = s.components;
-        o.arithmetic = s.arithmetic;
-        o.progressive = s.progressive;
-        o.subsampled = s.subsampled;
         texture t;
-        const loaded l = load(s.name, costly::jpeg(o), &t);
+        const loaded l = load(s.name, textured_jpeg(s.components, s.arithmetic, s.progressive, s.subsampled), &t);
         ASSERT_TRUE(l.ok) << read_log();
         const unsigned long long blocks = l.work.bound() / k_jpeg_bound_per_block;
         EXPECT_LE(l.work.done(), s.most_per_block * blocks);
@@ -99,13 +107,13 @@ TEST(DecodeWork, JpegsThatRepeatTheirScansAreRefusedEarly) {
     } cases[] = {
         // The picture: 16064 x 345 grey, 254 refinements of
         // coefficients 1 to 63 over every block, a few KB.
-        {"refined-again.jpg", costly::jpeg_repeated_refinements(16064, 345, 254),
+        {"refined-again.jpg", hostile::jpeg_repeated_refinements(16064, 345, 254),
          "refined-again.jpg is not a readable JPEG file: Inconsistent progression sequence for component 0 "
          "coefficient 1"},
         // The same without a single inconsistency: the band's first pass again and again.
-        {"first-again.jpg", costly::jpeg_repeated_first_scans(16064, 345, 254),
+        {"first-again.jpg", hostile::jpeg_repeated_first_scans(16064, 345, 254),
          "first-again.jpg takes more work to decode than a 16064 x 345 picture needs (over "},
-        {"few-times.jpg", costly::jpeg_repeated_first_scans(640, 480, 8),
+        {"few-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 8),
          "few-times.jpg takes more work to decode than a 640 x 480 picture needs (over "},
     };
     for (const auto& c : cases) {
@@ -121,7 +129,7 @@ TEST(DecodeWork, JpegsThatRepeatTheirScansAreRefusedEarly) {
     }
     // Repeated a few times less, the first pass again stays within the bound.
     texture t;
-    const loaded l = load("six-times.jpg", costly::jpeg_repeated_first_scans(640, 480, 6), &t);
+    const loaded l = load("six-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 6), &t);
     EXPECT_TRUE(l.ok) << read_log();
 }
 
@@ -131,16 +139,16 @@ TEST(DecodeWork, PcxRowsAndRunsAreBoundedByThePicture) {
         bytes runs;
         for (int i = 0; i < pairs; ++i) runs.insert(runs.end(), {0xC0, 0x00});
         runs.push_back(5);
-        return costly::pcx(1, 1, 2, runs);
+        return indexed_pcx(1, 1, 2, runs);
     };
     const struct {
         const char* name;
         bytes file;
         const char* error;  // null: it loads
     } cases[] = {
-        {"padded-even.pcx", costly::pcx(3, 2, 4, {1, 2, 3, 9, 4, 5, 6, 9}), nullptr},
-        {"padded-to-four.pcx", costly::pcx(1, 2, 4, {1, 9, 9, 9, 4, 9, 9, 9}), nullptr},
-        {"padded-more.pcx", costly::pcx(1, 2, 5, bytes(10, 1)),
+        {"padded-even.pcx", indexed_pcx(3, 2, 4, {1, 2, 3, 9, 4, 5, 6, 9}), nullptr},
+        {"padded-to-four.pcx", indexed_pcx(1, 2, 4, {1, 9, 9, 9, 4, 9, 9, 9}), nullptr},
+        {"padded-more.pcx", indexed_pcx(1, 2, 5, bytes(10, 1)),
          "padded-more.pcx has 5 bytes per line, more than its width of 1 pixels can use"},
         {"some-empty-runs.pcx", empty_runs(100), nullptr},
         {"many-empty-runs.pcx", empty_runs(200),
@@ -164,7 +172,7 @@ TEST(DecodeWork, PcxRowsAndRunsAreBoundedByThePicture) {
 TEST(DecodeWork, BytesThePictureDoesNotUseAreNotRead) {
     // The 1 x 16384 PCX of 65535 bytes a row, 34 MB of runs to a reader,
     // nothing on disk: refused from its header.
-    ASSERT_TRUE(costly::save_pcx_with_long_rows("long-rows.pcx", 1, 16384, 65535));
+    ASSERT_TRUE(hostile::save_pcx_with_long_rows("long-rows.pcx", 1, 16384, 65535));
     texture t;
     picture_work work;
     clear_log();
@@ -177,7 +185,7 @@ TEST(DecodeWork, BytesThePictureDoesNotUseAreNotRead) {
 
     // A 1 x 1 bitmap whose row lies 255 MiB after its colour table: the gap
     // is skipped, so the load reads its table and its row.
-    ASSERT_TRUE(costly::save_bitmap_with_gap("gap.bmp", 255u << 20));
+    ASSERT_TRUE(hostile::save_bitmap_with_gap("gap.bmp", 255u << 20));
     clear_log();
     heap_meter::start();
     ASSERT_TRUE(load_image("gap.bmp", &t, &work)) << read_log();
@@ -198,10 +206,6 @@ struct stop_after {
 };
 
 TEST(DecodeWork, AStopRequestEndsALongDecodeWithoutALine) {
-    costly::jpeg_options progressive;
-    progressive.width = 1024;
-    progressive.height = 1024;
-    progressive.progressive = true;
     const struct {
         const char* name;
         bytes file;
@@ -209,7 +213,7 @@ TEST(DecodeWork, AStopRequestEndsALongDecodeWithoutALine) {
         {"raw.tga", tga_true_colour(2, 2048, 2048, 24, bytes(2048 * 2048 * 3, 7))},
         {"runs.tga", hostile::tga_rle_claiming(2048, 2048)},
         {"runs.pcx", hostile::pcx_claiming(2048, 2048)},
-        {"progressive.jpg", costly::jpeg(progressive)},
+        {"progressive.jpg", hostile::jpeg(1024, 1024, 3, hostile::jpeg_coding::progressive)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,7 @@
 // file and decoding its bytes give the same result, the same picture and the
 // same log, for every format, for files that load and files that are
 // refused, made by the tests or written by other programs.
-#include "costly_pictures.h"
+#include "hostile_inputs.h"
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
 #include "image/picture_work.h"
@@ -80,13 +80,8 @@ std::vector<std::pair<std::string, bytes>> made_files() {
     bytes rle = {0x81, 1, 2, 3, 0x02};
     const bytes raw = pattern(9);
     rle.insert(rle.end(), raw.begin(), raw.end());
-    costly::jpeg_options colour;
-    costly::jpeg_options progressive = colour;
-    progressive.progressive = true;
-    progressive.arithmetic = true;
-    progressive.subsampled = true;
-    const bytes good_pcx = costly::pcx(3, 2, 4, {1, 2, 3, 99, 0xC4, 7});
-    const bytes good_jpeg = costly::jpeg(colour);
+    const bytes good_pcx = indexed_pcx(3, 2, 4, {1, 2, 3, 99, 0xC4, 7});
+    const bytes good_jpeg = hostile::jpeg(64, 48, 3, hostile::jpeg_coding::baseline);
     return {
         {"raw.tga", tga_true_colour(2, 3, 2, 24, pattern(18), 0x20)},
         {"raw32.tga", tga_true_colour(2, 2, 2, 32, pattern(16), 0x10)},
@@ -98,12 +93,12 @@ std::vector<std::pair<std::string, bytes>> made_files() {
         {"plain.pcx", good_pcx},
         // Runs that store nothing before the index: the file holds a
         // picture of index 5, whatever a plan of two bytes an index reads.
-        {"empty-runs.pcx", costly::pcx(1, 1, 1, {0xC0, 0x00, 0xC0, 0x00, 0x05, 0x00})},
+        {"empty-runs.pcx", indexed_pcx(1, 1, 1, {0xC0, 0x00, 0xC0, 0x00, 0x05, 0x00})},
         {"short-runs.pcx", bytes(good_pcx.begin(), good_pcx.begin() + 900)},
         {"colour.jpg", good_jpeg},
-        {"progressive.jpg", costly::jpeg(progressive)},
-        {"refined-again.jpg", costly::jpeg_repeated_refinements(64, 16, 3)},
-        {"many-scans.jpg", costly::jpeg_repeated_first_scans(64, 16, 20)},
+        {"progressive.jpg", hostile::jpeg(64, 48, 3, hostile::jpeg_coding::arithmetic_progressive)},
+        {"refined-again.jpg", hostile::jpeg_repeated_refinements(64, 16, 3)},
+        {"many-scans.jpg", hostile::jpeg_repeated_first_scans(64, 16, 20)},
         {"cut.jpg", bytes(good_jpeg.begin(), good_jpeg.begin() + good_jpeg.size() / 2)},
     };
 }
@@ -127,7 +122,7 @@ TEST(OnePath, TheSameForEveryThirdPartyPicture) {
 TEST(OnePath, RunsThatStoreNothingAreRead) {
     // The runs 0xC0 0x00 store no index; the pixel is the 5 after them, red
     // 5 in this palette, read from the file and from memory alike.
-    const bytes file = costly::pcx(1, 1, 1, {0xC0, 0x00, 0xC0, 0x00, 0x05, 0x00});
+    const bytes file = indexed_pcx(1, 1, 1, {0xC0, 0x00, 0xC0, 0x00, 0x05, 0x00});
     ASSERT_EQ(903u, file.size());
     const outcome loaded = from_file("empty-runs.pcx", file);
     ASSERT_TRUE(loaded.loaded) << loaded.log;

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,13 +25,6 @@ std::string read_file(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-bool write_file(const std::string& path, const bytes& data) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 bool write_text(const std::string& path, const std::string& text) {
@@ -300,27 +292,6 @@ std::string copy_in(const std::string& name) { return copy_from(FOREST_TEST_DATA
 
 std::string copy_generated(const std::string& name) {
     return copy_from(std::string(FOREST_BINARY_DIR) + "/data", name);
-}
-
-void put_u8(bytes& b, unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
-void put_u16(bytes& b, unsigned v) {
-    put_u8(b, v & 0xff);
-    put_u8(b, (v >> 8) & 0xff);
-}
-void put_u32(bytes& b, uint32_t v) {
-    put_u16(b, v & 0xffff);
-    put_u16(b, v >> 16);
-}
-void put_i16(bytes& b, int v) { put_u16(b, static_cast<uint16_t>(static_cast<int16_t>(v))); }
-void put_i32(bytes& b, int32_t v) { put_u32(b, static_cast<uint32_t>(v)); }
-void put_f32(bytes& b, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    put_u32(b, u);
-}
-void put_text(bytes& b, const char* text, size_t width) {
-    const size_t n = std::strlen(text);
-    for (size_t i = 0; i < width; ++i) put_u8(b, i < n ? static_cast<uint8_t>(text[i]) : 0);
 }
 
 }  // namespace test_support

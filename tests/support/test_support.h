@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the test programs: files, the log, and an OpenGL
 // window for the tests that need a real context.
+#include "byte_output.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,10 +10,10 @@
 
 namespace test_support {
 
-using bytes = std::vector<uint8_t>;
+using file_writers::bytes;
+using file_writers::write_file;
 
 std::string read_file(const std::string& path);
-bool write_file(const std::string& path, const bytes& data);
 bool write_text(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
@@ -66,12 +68,12 @@ std::string copy_in(const std::string& name);
 std::string copy_generated(const std::string& name);
 
 // Little-endian writers for building binary fixtures.
-void put_u8(bytes& b, unsigned v);
-void put_u16(bytes& b, unsigned v);
-void put_u32(bytes& b, uint32_t v);
-void put_i16(bytes& b, int v);
-void put_i32(bytes& b, int32_t v);
-void put_f32(bytes& b, float v);
-void put_text(bytes& b, const char* text, size_t width);  // zero padded
+using file_writers::put_f32;
+using file_writers::put_i16;
+using file_writers::put_i32;
+using file_writers::put_text;
+using file_writers::put_u16;
+using file_writers::put_u32;
+using file_writers::put_u8;
 
 }  // namespace test_support

@@ -65,9 +65,9 @@ protected:
 TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
     hostile::bytes overlapping = hostile::md3({surface("a", 40)});
     const size_t s = hostile::md3_surface_offset(overlapping, 0);
-    hostile::set32(overlapping, s + 96, md3_fixture::get_i32(overlapping, s + 100));  // st = vertices
+    md3_fixture::set_i32(overlapping, s + 96, md3_fixture::get_i32(overlapping, s + 100));  // st = vertices
     hostile::bytes into_header = hostile::md3({surface("a", 40)});
-    hostile::set32(into_header, s + 88, 60);  // triangles inside the surface header
+    md3_fixture::set_i32(into_header, s + 88, 60);  // triangles inside the surface header
     const struct {
         const char* name;
         hostile::bytes file;

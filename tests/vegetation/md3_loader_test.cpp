@@ -2,16 +2,16 @@
 // files that must be refused.
 #include "md3_fixture.h"
 
+#include "jpeg_writer.h"
 #include "render/texture.h"
 #include "test_support.h"
+#include "tga_writer.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <jpeglib.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -25,33 +25,13 @@ namespace {
 
 // A 2 x 2 uncompressed 24-bit TGA, or an 8 x 8 JPEG: skins of known sizes.
 bool write_tga(const std::string& path) {
-    bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
-    for (int i = 0; i < 4; ++i) b.insert(b.end(), {10, 20, 30});
-    return write_file(path, b);
+    bytes pixels;
+    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), {10, 20, 30});
+    return write_file(path, file_writers::tga_true_colour(2, 2, 2, 24, pixels));
 }
 
 bool write_jpeg(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = 8;
-    c.image_height = 8;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    unsigned char row[24] = {};
-    while (c.next_scanline < 8) {
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return std::fclose(f) == 0;
+    return write_file(path, file_writers::jpeg(8, 8, JCS_RGB, 3, bytes(8 * 8 * 3, 0)));
 }
 
 std::vector<md3_surface> parse(const bytes& b, std::string* problem = nullptr) {

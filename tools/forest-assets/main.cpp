@@ -1,7 +1,8 @@
 // forest-assets DIR: writes every file that forest reads, relative to DIR
 // (its working directory): the tree model, its skins and the ground picture.
 // The output depends on nothing but this code.
-#include "md3_writer.h"
+#include "byte_output.h"
+#include "md3_export.h"
 #include "oak_model.h"
 #include "paintings.h"
 #include "picture.h"
@@ -16,13 +17,6 @@ namespace {
 const char* const k_model_dir = "models/mapobjects/oak";
 const char* const k_bark_skin = "models/mapobjects/oak/bark.tga";
 const char* const k_leaf_skin = "models/mapobjects/oak/leaves.tga";
-
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 bool report(bool ok, const std::string& path) {
     if (!ok) std::fprintf(stderr, "forest-assets: could not write %s\n", path.c_str());
@@ -42,14 +36,14 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root + "/textures", error);
 
     std::string problem;
-    const std::vector<uint8_t> model = write_md3("oak3", build_oak(k_bark_skin, k_leaf_skin), &problem);
+    const std::vector<uint8_t> model = export_md3("oak3", "oak", build_oak(k_bark_skin, k_leaf_skin), &problem);
     if (model.empty()) {
         std::fprintf(stderr, "forest-assets: %s\n", problem.c_str());
         return 1;
     }
     bool ok = true;
     const std::string model_path = root + "/" + k_model_dir + "/oak3.md3";
-    ok = report(write_bytes(model_path, model), model_path) && ok;
+    ok = report(file_writers::write_file(model_path, model), model_path) && ok;
     ok = report(write_tga(root + "/" + k_bark_skin, paint_bark(), false), k_bark_skin) && ok;
     ok = report(write_tga(root + "/" + k_leaf_skin, paint_leaves(), true), k_leaf_skin) && ok;
     ok = report(write_jpeg(root + "/textures/grass.jpg", paint_grass(), 90), "textures/grass.jpg") && ok;

@@ -108,6 +108,7 @@ void add_tube(md3_out_surface& s, const branch& b, random_stream& r, bool flared
 
 // Outline of the crown round its centre: horizontal half width and height
 // of the top above the centre.
+const v3 k_crown_centre{0.15, -0.05, 6.4};
 const double k_crown_half_width = 5.0;
 const double k_crown_top = 3.8;
 
@@ -116,25 +117,20 @@ struct lobe {
     double radius;
 };
 
-}  // namespace
+// Limbs from the fork, one low limb from the trunk, and a leader, each with
+// a lobe of the crown round its tip.
+struct limb {
+    v3 start;
+    double azimuth, elevation, reach, top, lobe;
+    double r0;
+};
 
-std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::string& leaf_skin) {
-    random_stream r(20240611);
-    md3_out_surface bark;
-    bark.name = "oak_bark";
-    bark.shaders.push_back(bark_skin);
-
+// The trunk, limbs and twigs into bark; the lobes of the crown round them.
+std::vector<lobe> add_branches(md3_out_surface& bark, random_stream& r) {
     // Trunk up to the fork, leaning a little.
     const v3 fork{0.18, -0.12, 3.3};
     add_tube(bark, {{0, 0, -0.05}, {0, 0, 1}, fork, 0.5, 0.32, 8, 6}, r, true);
 
-    // Limbs from the fork, one low limb from the trunk, and a leader; the
-    // crown is a cluster of lobes round their tips.
-    struct limb {
-        v3 start;
-        double azimuth, elevation, reach, top, lobe;
-        double r0;
-    };
     const limb limbs[] = {
         {fork - v3{0, 0, 0.35}, 25, 36, 3.0, 6.5, 2.0, 0.21},
         {fork - v3{0, 0, 0.30}, 150, 34, 3.1, 6.1, 2.05, 0.21},
@@ -166,80 +162,136 @@ std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::
     }
     // A lobe in the middle fills the crown between the limbs.
     lobes.push_back({{0.2, -0.05, 6.4}, 2.3});
+    return lobes;
+}
+
+// Where a leaf card may go: a point in a lobe (chosen by its surface area),
+// mostly near the lobe's skin.
+struct leaf_spot {
+    const lobe* in;
+    v3 dir;        // from the lobe's centre
+    double depth;  // fraction of the lobe's radius
+    v3 p;
+};
+
+leaf_spot pick_spot(const std::vector<lobe>& lobes, random_stream& r) {
+    double total = 0;
+    for (const lobe& l : lobes) total += l.radius * l.radius;
+    double pick = r.uniform() * total;
+    size_t k = 0;
+    while (k + 1 < lobes.size() && pick > lobes[k].radius * lobes[k].radius) {
+        pick -= lobes[k].radius * lobes[k].radius;
+        ++k;
+    }
+    const lobe& l = lobes[k];
+    const v3 dir = unit({r.range(-1, 1), r.range(-1, 1), r.range(-1, 1)});
+    const double depth = 0.55 + 0.45 * std::sqrt(r.uniform());
+    return {&l, dir, depth, l.centre + dir * (l.radius * depth)};
+}
+
+// Cards deep inside another lobe would never be seen, nor those below the crown.
+bool hidden(const std::vector<lobe>& lobes, const leaf_spot& spot) {
+    bool inside_other = false;
+    for (const lobe& o : lobes)
+        if (&o != spot.in && len(spot.p - o.centre) < o.radius * 0.7) inside_other = true;
+    return inside_other || spot.p.z < 3.9;
+}
+
+// A card of the leaf picture: its axes, size and the quarter of the picture
+// it shows, mirrored or not.
+struct leaf_card {
+    v3 centre, u_axis, v_axis;
+    double size;
+    double s0, s1, v0, v1;
+    bool mirror;
+};
+
+const double k_card_corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
+// The card faces mostly outwards and keeps its picture roughly upright.
+leaf_card orient_card(const leaf_spot& spot, random_stream& r) {
+    const v3 facing = unit(spot.dir + v3{r.range(-1, 1), r.range(-1, 1), r.range(-1, 1)} * 0.8);
+    v3 up = v3{0, 0, 1} - facing * facing.z;
+    if (len(up) < 0.2) up = cross(facing, v3{1, 0, 0});
+    up = unit(up);
+    v3 across = unit(cross(up, facing));
+    const double roll = r.range(-0.6, 0.6);
+    leaf_card c;
+    c.centre = spot.p;
+    c.u_axis = across * std::cos(roll) + up * std::sin(roll);
+    c.v_axis = up * std::cos(roll) - across * std::sin(roll);
+    // Smaller cards at the rim keep the outline fine-grained.
+    c.size = r.range(1.8, 2.4) * (1.12 - 0.35 * (spot.depth - 0.55) / 0.45);
+    const int quarter = r.below(4);
+    c.mirror = r.uniform() < 0.5;
+    const double inset = 0.004;
+    c.s0 = (quarter % 2) * 0.5 + inset;
+    c.s1 = c.s0 + 0.5 - 2 * inset;
+    c.v0 = (quarter / 2 == 0 ? 0.5 : 0.0) + inset;
+    c.v1 = c.v0 + 0.5 - 2 * inset;
+    return c;
+}
+
+v3 card_corner(const leaf_card& c, const double corner[2]) {
+    return c.centre + c.u_axis * (corner[0] * c.size * 0.5) + c.v_axis * (corner[1] * c.size * 0.5);
+}
+
+// Corners stay inside the crown's outline, which keeps the bounds (and so
+// the impostor pictures) tight round what is seen.
+bool inside_crown(const leaf_card& c) {
+    for (const auto& corner : k_card_corners) {
+        const v3 q = card_corner(c, corner) - k_crown_centre;
+        // A wavy outline, so that the lobes still show in the silhouette.
+        const double half = k_crown_half_width * (0.93 + 0.07 * std::cos(3 * std::atan2(q.y, q.x) + 0.5));
+        const double e =
+            (q.x * q.x + q.y * q.y) / (half * half) + (q.z > 0 ? q.z * q.z / (k_crown_top * k_crown_top) : 0);
+        if (e > 1) return false;
+    }
+    return true;
+}
+
+void add_card(md3_out_surface& leaves, const leaf_card& c, const lobe& l) {
+    const int first = static_cast<int>(leaves.vertices.size());
+    for (const auto& corner : k_card_corners) {
+        const v3 q = card_corner(c, corner);
+        // Lit from the crown's shape, not the card's: outwards from the
+        // lobe and the crown, darker towards the inside.
+        const v3 outward = unit(unit(q - l.centre) * 0.6 + unit(q - k_crown_centre) * 0.4);
+        const double inner = std::min(1.0, len(q - l.centre) / l.radius);
+        const double brightness = 0.34 + 0.58 * (0.5 + 0.5 * dot(outward, k_light)) * (0.62 + 0.38 * inner);
+        const double s = (corner[0] < 0) != c.mirror ? c.s0 : c.s1;
+        const double v = corner[1] < 0 ? c.v0 : c.v1;
+        // The loader negates t and textures repeat: t = 1 - v shows the
+        // picture's up along v_axis.
+        leaves.vertices.push_back(make_vertex(q, normal_for_brightness(outward, brightness), s, 1 - v));
+    }
+    leaves.indices.insert(leaves.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
+// Up to `cards` leaf cards round the lobes, each seen and within the crown.
+void add_leaf_cards(md3_out_surface& leaves, const std::vector<lobe>& lobes, int cards, random_stream& r) {
+    for (int attempts = 0; static_cast<int>(leaves.vertices.size()) / 4 < cards && attempts < 100000; ++attempts) {
+        const leaf_spot spot = pick_spot(lobes, r);
+        if (hidden(lobes, spot)) continue;
+        const leaf_card card = orient_card(spot, r);
+        if (!inside_crown(card)) continue;
+        add_card(leaves, card, *spot.in);
+    }
+}
+
+}  // namespace
+
+std::vector<md3_out_surface> build_oak(const std::string& bark_skin, const std::string& leaf_skin) {
+    random_stream r(20240611);
+    md3_out_surface bark;
+    bark.name = "oak_bark";
+    bark.shaders.push_back(bark_skin);
+    const std::vector<lobe> lobes = add_branches(bark, r);
 
     md3_out_surface leaves;
     leaves.name = "oak_leaves";
     leaves.shaders.push_back(leaf_skin);
-    const v3 crown_centre{0.15, -0.05, 6.4};
-    double total = 0;
-    for (const lobe& l : lobes) total += l.radius * l.radius;
-
     const int budget = k_oak_max_vertices - 16 - static_cast<int>(bark.vertices.size());
-    const int cards = budget / 4;
-    for (int attempts = 0; static_cast<int>(leaves.vertices.size()) / 4 < cards && attempts < 100000; ++attempts) {
-        // A lobe, by its surface area, and a point mostly near its skin.
-        double pick = r.uniform() * total;
-        size_t k = 0;
-        while (k + 1 < lobes.size() && pick > lobes[k].radius * lobes[k].radius) {
-            pick -= lobes[k].radius * lobes[k].radius;
-            ++k;
-        }
-        const lobe& l = lobes[k];
-        const v3 dir = unit({r.range(-1, 1), r.range(-1, 1), r.range(-1, 1)});
-        const double depth = 0.55 + 0.45 * std::sqrt(r.uniform());
-        const v3 p = l.centre + dir * (l.radius * depth);
-        // Cards deep inside another lobe would never be seen.
-        bool hidden = false;
-        for (const lobe& o : lobes)
-            if (&o != &l && len(p - o.centre) < o.radius * 0.7) hidden = true;
-        if (hidden || p.z < 3.9) continue;
-
-        // The card faces mostly outwards and keeps its picture roughly upright.
-        const v3 facing = unit(dir + v3{r.range(-1, 1), r.range(-1, 1), r.range(-1, 1)} * 0.8);
-        v3 up = v3{0, 0, 1} - facing * facing.z;
-        if (len(up) < 0.2) up = cross(facing, v3{1, 0, 0});
-        up = unit(up);
-        v3 across = unit(cross(up, facing));
-        const double roll = r.range(-0.6, 0.6);
-        const v3 u_axis = across * std::cos(roll) + up * std::sin(roll);
-        const v3 v_axis = up * std::cos(roll) - across * std::sin(roll);
-        // Smaller cards at the rim keep the outline fine-grained.
-        const double size = r.range(1.8, 2.4) * (1.12 - 0.35 * (depth - 0.55) / 0.45);
-        const int quarter = r.below(4);
-        const bool mirror = r.uniform() < 0.5;
-        const double inset = 0.004;
-        const double s0 = (quarter % 2) * 0.5 + inset, s1 = s0 + 0.5 - 2 * inset;
-        const double v0 = (quarter / 2 == 0 ? 0.5 : 0.0) + inset, v1 = v0 + 0.5 - 2 * inset;
-
-        // Corners stay inside the crown's outline, which keeps the bounds
-        // (and so the impostor pictures) tight round what is seen.
-        const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        bool outside = false;
-        for (const auto& c : corner) {
-            const v3 q = p + u_axis * (c[0] * size * 0.5) + v_axis * (c[1] * size * 0.5) - crown_centre;
-            // A wavy outline, so that the lobes still show in the silhouette.
-            const double half = k_crown_half_width * (0.93 + 0.07 * std::cos(3 * std::atan2(q.y, q.x) + 0.5));
-            const double e = (q.x * q.x + q.y * q.y) / (half * half) +
-                             (q.z > 0 ? q.z * q.z / (k_crown_top * k_crown_top) : 0);
-            if (e > 1) outside = true;
-        }
-        if (outside) continue;
-
-        const int first = static_cast<int>(leaves.vertices.size());
-        for (const auto& c : corner) {
-            const v3 q = p + u_axis * (c[0] * size * 0.5) + v_axis * (c[1] * size * 0.5);
-            // Lit from the crown's shape, not the card's: outwards from the
-            // lobe and the crown, darker towards the inside.
-            const v3 outward = unit(unit(q - l.centre) * 0.6 + unit(q - crown_centre) * 0.4);
-            const double inner = std::min(1.0, len(q - l.centre) / l.radius);
-            const double brightness = 0.34 + 0.58 * (0.5 + 0.5 * dot(outward, k_light)) * (0.62 + 0.38 * inner);
-            const double s = (c[0] < 0) != mirror ? s0 : s1;
-            const double v = c[1] < 0 ? v0 : v1;
-            // The loader negates t and textures repeat: t = 1 - v shows the
-            // picture's up along v_axis.
-            leaves.vertices.push_back(make_vertex(q, normal_for_brightness(outward, brightness), s, 1 - v));
-        }
-        leaves.indices.insert(leaves.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    }
+    add_leaf_cards(leaves, lobes, budget / 4, r);
     return {bark, leaves};
 }

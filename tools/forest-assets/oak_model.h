@@ -1,5 +1,5 @@
 #pragma once
-#include "md3_writer.h"
+#include "md3_export.h"
 
 #include <string>
 #include <vector>
