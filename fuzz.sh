@@ -35,11 +35,12 @@ build-fuzz/fuzz/fuzz-seeds "$out"/seeds
 
 # Limits that make any amplification a finding. One picture may take 64 MiB
 # plus 64 times its file (at most 4 MiB more for the 64 KB inputs here), a
-# model a few times its file plus its skins, which share that allowance: so
-# no single allocation may exceed 96 MiB, and the whole process (with
-# AddressSanitizer's quarantine of freed blocks, 256 MiB, and libFuzzer's
-# corpus) stays under 768 MiB. Time grows with the file, not with what it
-# claims: no input may take more than 5 seconds.
+# model a few times its file plus its skins: so no single allocation may
+# exceed 96 MiB, and the whole process (with AddressSanitizer's quarantine of
+# freed blocks, 256 MiB, and libFuzzer's corpus) stays under 768 MiB. Time
+# grows with the file, not with what it claims: no input may take more than
+# 5 seconds, and the picture targets check the decoders' own count of their
+# work against what the picture's size allows.
 limits=(-rss_limit_mb=768 -malloc_limit_mb=96 -timeout=5)
 
 # Sizes: pictures of the seeds are at most a few tens of KB; models up to

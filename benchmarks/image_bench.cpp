@@ -2,7 +2,6 @@
 // same pixel bytes and, for JPEG, against libjpeg decoding the file alone.
 // The files are written into a temporary folder on first use.
 #include "bmp_writer.h"
-#include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "jpeg_writer.h"
 #include "pcx_writer.h"
@@ -130,11 +129,11 @@ void load_file(benchmark::State& state, const bench_file& file) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_size * k_size * (t.m_bpp / 8));
 }
 
-void decode_memory(benchmark::State& state, const bench_file& file,
-                   bool (*decode)(const unsigned char*, size_t, const char*, texture*)) {
+void decode_memory(benchmark::State& state, const bench_file& file) {
     texture t;
     for (auto _ : state) {
-        if (!decode(file.data.data(), file.data.size(), "bench", &t)) state.SkipWithError("decode failed");
+        if (!decode_image(file.data.data(), file.data.size(), file.path.c_str(), &t))
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(t.m_data);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_size * k_size * (t.m_bpp / 8));
@@ -168,13 +167,13 @@ BENCHMARK(BM_ImageLoadBmp24);
 BENCHMARK(BM_ImageLoadPcx);
 BENCHMARK(BM_ImageLoadJpg);
 
-// The parsing cores alone, from memory, without the file and the log lines.
-void BM_ImageDecodeTga24Raw(benchmark::State& s) { decode_memory(s, files().tga24, decode_tga); }
-void BM_ImageDecodeTga32Raw(benchmark::State& s) { decode_memory(s, files().tga32, decode_tga); }
-void BM_ImageDecodeTga24Rle(benchmark::State& s) { decode_memory(s, files().tga24_rle, decode_tga); }
-void BM_ImageDecodeTga32Rle(benchmark::State& s) { decode_memory(s, files().tga32_rle, decode_tga); }
-void BM_ImageDecodeBmp24(benchmark::State& s) { decode_memory(s, files().bmp24, decode_bmp); }
-void BM_ImageDecodePcx(benchmark::State& s) { decode_memory(s, files().pcx8, decode_pcx); }
+// The same loads from memory: the one path without the file.
+void BM_ImageDecodeTga24Raw(benchmark::State& s) { decode_memory(s, files().tga24); }
+void BM_ImageDecodeTga32Raw(benchmark::State& s) { decode_memory(s, files().tga32); }
+void BM_ImageDecodeTga24Rle(benchmark::State& s) { decode_memory(s, files().tga24_rle); }
+void BM_ImageDecodeTga32Rle(benchmark::State& s) { decode_memory(s, files().tga32_rle); }
+void BM_ImageDecodeBmp24(benchmark::State& s) { decode_memory(s, files().bmp24); }
+void BM_ImageDecodePcx(benchmark::State& s) { decode_memory(s, files().pcx8); }
 BENCHMARK(BM_ImageDecodeTga24Raw);
 BENCHMARK(BM_ImageDecodeTga32Raw);
 BENCHMARK(BM_ImageDecodeTga24Rle);

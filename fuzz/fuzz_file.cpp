@@ -1,10 +1,13 @@
 #include "fuzz_file.h"
 
+#include "image/image_loader.h"
 #include "image/image_util.h"
+#include "image/picture_work.h"
 #include "render/texture.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void write_input(const char* name, const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(name, "wb");
@@ -35,4 +38,42 @@ void check_result(bool loaded, const texture& picture) {
     volatile unsigned char sink = picture.m_data[0];
     sink = picture.m_data[row_stride(&picture) * (picture.m_height - 1) + picture.m_width * picture.m_bpp / 8 - 1];
     (void)sink;
+}
+
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// The work stays within the bound its format set, and that bound within what
+// any picture of its size may take.
+void check_work(const picture_work& work) {
+    if (work.done() > work.bound()) fault("a decoder worked past its bound");
+    if (work.bound() > most_work(work.width(), work.height()))
+        fault("a decoder's bound is more than its picture's size allows");
+}
+
+bool same_picture(const texture& a, const texture& b) {
+    if (a.m_width != b.m_width || a.m_height != b.m_height || a.m_bpp != b.m_bpp || a.m_format != b.m_format ||
+        a.m_row_alignment != b.m_row_alignment || !a.m_data != !b.m_data)
+        return false;
+    return !a.m_data || std::memcmp(a.m_data, b.m_data, row_stride(&a) * static_cast<size_t>(a.m_height)) == 0;
+}
+
+}  // namespace
+
+bool load_and_check(const char* name, const uint8_t* data, size_t size, texture* picture) {
+    write_input(name, data, size);
+    picture_work work;
+    const bool loaded = load_image(name, picture, &work);
+    check_result(loaded, *picture);
+    check_work(work);
+    texture from_memory;
+    picture_work memory_work;
+    const bool decoded = decode_image(data, size, name, &from_memory, &memory_work);
+    if (decoded != loaded || !same_picture(*picture, from_memory) || memory_work.done() != work.done())
+        fault("the file and its bytes in memory decode differently");
+    return loaded;
 }

@@ -14,3 +14,9 @@ void write_input(const char* name, const uint8_t* data, size_t size);
 // Aborts unless a loader's result is coherent: a picture it accepted has
 // sizes in range and pixels; a picture it refused holds none.
 void check_result(bool loaded, const texture& picture);
+
+// Writes the input to name, loads it with load_image and checks the result.
+// Aborts when the decoding took more work than its picture allows (time is
+// measured by the decoders' own count, not the clock), or when decoding the
+// same bytes from memory gives another result. Returns whether it loaded.
+bool load_and_check(const char* name, const uint8_t* data, size_t size, texture* picture);

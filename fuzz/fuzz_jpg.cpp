@@ -1,12 +1,10 @@
-// Feeds bytes to load_image as a .jpg file.
+// Feeds bytes to load_image as a .jpg file, and to decode_image as its bytes.
 #include "fuzz_file.h"
 
-#include "image/image_loader.h"
 #include "render/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    write_input("input.jpg", data, size);
     texture picture;
-    check_result(load_image("input.jpg", &picture), picture);
+    load_and_check("input.jpg", data, size, &picture);
     return 0;
 }

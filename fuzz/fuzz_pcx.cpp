@@ -1,12 +1,10 @@
-// Feeds bytes to load_image as a .pcx file.
+// Feeds bytes to load_image as a .pcx file, and to decode_image as its bytes.
 #include "fuzz_file.h"
 
-#include "image/image_loader.h"
 #include "render/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    write_input("input.pcx", data, size);
     texture picture;
-    check_result(load_image("input.pcx", &picture), picture);
+    load_and_check("input.pcx", data, size, &picture);
     return 0;
 }

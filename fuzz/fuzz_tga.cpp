@@ -1,16 +1,15 @@
-// Feeds bytes to load_image as a .tga file; when that gives an RGB or RGBA
-// picture, the same file is also read as its alpha channel (a colour-mapped
-// file of the same size succeeds there).
+// Feeds bytes to load_image as a .tga file, and to decode_image as its
+// bytes; when that gives an RGB or RGBA picture, the same file is also read
+// as its alpha channel (a colour-mapped file of the same size succeeds
+// there).
 #include "fuzz_file.h"
 
 #include "image/image_loader.h"
 #include "render/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    write_input("input.tga", data, size);
     texture picture;
-    const bool loaded = load_image("input.tga", &picture);
-    check_result(loaded, picture);
+    const bool loaded = load_and_check("input.tga", data, size, &picture);
     if (loaded) {
         const bool alpha = load_alpha_tga("input.tga", &picture);
         check_result(true, picture);

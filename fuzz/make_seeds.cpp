@@ -5,9 +5,9 @@
 // huge pictures, JPEGs of many scans, models whose surfaces share records,
 // name many skins, name them outside the data folder or under many
 // spellings, names holding bytes a terminal obeys; pictures padded past
-// their end or costing most once uploaded; models that cost far more to
-// draw than to store), so that the fuzzers start next to every budget and
-// limit.
+// their end or costing most once uploaded, or slow to decode; models that
+// cost far more to draw than to store), so that the fuzzers start next to
+// every budget and limit.
 #include "bmp_writer.h"
 #include "hostile_inputs.h"
 #include "jpeg_writer.h"
@@ -185,6 +185,39 @@ void put_claiming_pictures(const seed_output& put) {
     put("pcx/padded.pcx", padded_pcx);
 }
 
+// Pictures that take more work to decode than their pixels need, or just
+// as much as the bound allows: scans repeated (refinements that libjpeg
+// finds inconsistent, and first passes it takes), PCX rows longer than the
+// width can use and runs that store nothing, a bitmap's row far past its
+// table, and the run-length TGA of one-pixel packets, the most work an
+// honest file of its size takes.
+void put_slow_pictures(const seed_output& put) {
+    put("jpg/refined-again.jpg", hostile::jpeg_repeated_refinements(2048, 128, 40));
+    put("jpg/first-scans-again.jpg", hostile::jpeg_repeated_first_scans(2048, 128, 40));
+    put("jpg/first-scans-within.jpg", hostile::jpeg_repeated_first_scans(512, 64, 6));
+    pcx_fields long_rows;
+    long_rows.ymax = 3;
+    long_rows.bytes_per_line = 65535;
+    bytes runs;
+    for (int i = 0; i < 4200; ++i) runs.insert(runs.end(), {0xFF, 7});
+    put("pcx/long-rows.pcx", pcx(long_rows, runs));
+    put("pcx/rows-past-width.pcx", pcx_seed(4, 2, 12));
+    pcx_fields one;
+    bytes empty_runs;
+    for (int i = 0; i < 140; ++i) empty_runs.insert(empty_runs.end(), {0xC0, 0});
+    empty_runs.push_back(5);
+    put("pcx/empty-runs.pcx", pcx(one, empty_runs));
+    bmp_fields gap;
+    gap.bpp = 8;
+    for (int i = 0; i < 256; ++i) gap.table.insert(gap.table.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    gap.gap = 32 << 10;
+    gap.pixels = {5, 0, 0, 0};
+    put("bmp/gap.bmp", bmp(gap));
+    bytes packets;
+    for (int i = 0; i < 64 * 64; ++i) packets.insert(packets.end(), {0, uint8_t(i), uint8_t(i >> 4), 7});
+    put("tga/one-pixel-packets.tga", tga_true_colour(10, 64, 64, 24, packets));
+}
+
 // Models that share records, name skins anywhere or cost far more to draw
 // than to store.
 void put_hostile_models(const seed_output& put) {
@@ -236,6 +269,7 @@ int main(int argc, char** argv) {
     };
     put_valid(put);
     put_claiming_pictures(put);
+    put_slow_pictures(put);
     put_hostile_models(put);
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: cannot write into %s\n", root.c_str());

@@ -3,7 +3,9 @@
 # of hostile input each) and measures what it costs: peak resident memory,
 # seconds to the first frame drawn (the first caption that counts triangles),
 # whether Escape ends it and how soon, the size of its log and standard
-# output. Needs an X display: run it through scripts/with-xvfb.sh.
+# output; then starts it again and presses Escape LOAD_ESCAPE seconds (default
+# 1) after the start, while the folder loads, and measures how soon it ends.
+# Needs an X display: run it through scripts/with-xvfb.sh.
 # Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR] [CASES]
 #   (defaults: build/forest and build/hostile; the folders come from
 #   build/forest-hostile and the assets in build/data; CASES, an extended
@@ -18,12 +20,35 @@ out=${2:-build/hostile}
 pick=${3:-.}
 limit=${FIRST_WAIT:-60}  # seconds a case may take to show its first frame
 escape_wait=${ESCAPE_WAIT:-10}
+load_escape=${LOAD_ESCAPE:-1}  # seconds after the start of the second run that Escape is pressed
+
+# Seconds since the nanosecond time $1.
+since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
+
+# Waits up to escape_wait seconds for process $1 to end; sets outcome to
+# "exit STATUS, S s" (S since the nanosecond time $2), or "hung, killed".
+await_exit() {
+    local pid=$1 pressed=$2 status after
+    for _ in $(seq 1 $((escape_wait * 20))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    after=$(since "$pressed")
+    outcome="exit"
+    if kill -0 "$pid" 2>/dev/null; then
+        outcome="hung, killed"
+        pkill -KILL -P "$pid"
+        sleep 0.5
+    fi
+    wait "$pid"
+    status=$?
+    [ "$outcome" = exit ] && outcome="exit $status, ${after} s"
+    [ "$status" -gt 128 ] && [ "$outcome" != "hung, killed" ] && outcome="signal $((status - 128))"
+}
 
 mkdir -p "$out"
 out=$(realpath "$out")
 build/forest-hostile build/data "$out" >"$out/cases.txt" || exit 1
 
-printf '%-28s %10s %11s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" "log bytes" "stdout" notes
+printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" \
+    "Escape at ${load_escape} s" "log bytes" "stdout" notes
 while IFS=$'\t' read -r name what; do
     [[ $name =~ $pick ]] || continue
     dir=$out/$name
@@ -37,7 +62,7 @@ while IFS=$'\t' read -r name what; do
     first="-"
     for _ in $(seq 1 $((limit * 10))); do
         if xdotool search --name '^fps: .*triangles: [1-9]' >/dev/null 2>&1; then
-            first=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+            first=$(since "$start")
             break
         fi
         kill -0 "$pid" 2>/dev/null || break
@@ -45,19 +70,7 @@ while IFS=$'\t' read -r name what; do
     done
     sleep 2
     xdotool key Escape 2>/dev/null
-    escaped=$(date +%s%N)
-    outcome="exit"
-    for _ in $(seq 1 $((escape_wait * 20))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    after=$(awk -v a="$escaped" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-    if kill -0 "$pid" 2>/dev/null; then
-        outcome="hung, killed"
-        pkill -KILL -P "$pid"
-        sleep 0.5
-    fi
-    wait "$pid"
-    status=$?
-    [ "$outcome" = exit ] && outcome="exit $status, ${after} s"
-    [ "$status" -gt 128 ] && [ "$outcome" != "hung, killed" ] && outcome="signal $((status - 128))"
+    await_exit "$pid" "$(date +%s%N)"
     peak=$(tail -1 "$tmp/time" 2>/dev/null | grep -oE '^[0-9]+$' || echo 0)
     log=-
     [ -f log.txt ] && [ ! -L log.txt ] && log=$(stat -c %s log.txt)
@@ -84,8 +97,16 @@ while IFS=$'\t' read -r name what; do
             notes="no escape sequence on stderr" ;;
     esac
     [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n\033\007' '   ')"
-    printf '%-28s %10s %11s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$outcome" "$log" \
-        "$(stat -c %s "$tmp/out")" "$notes"
+    out_bytes=$(stat -c %s "$tmp/out")
+    # Again, with Escape pressed while the folder loads.
+    escaped=$outcome
+    "$forest" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$load_escape"
+    xdotool key Escape 2>/dev/null
+    await_exit "$pid" "$(date +%s%N)"
+    printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$escaped" \
+        "$outcome" "$log" "$out_bytes" "$notes"
     cd "$root"
     rm -rf "$tmp"
 done <"$out/cases.txt"

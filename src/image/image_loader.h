@@ -1,12 +1,21 @@
 #pragma once
+#include <cstddef>
 
+class picture_work;
 class texture;
 
 // Loads a picture into t, choosing the loader by the last three characters of
 // the name (BMP/bmp, PCX/pcx, TGA/tga, JPG/jpg). Any pixels t held are
 // released first. Returns false after logging one error line; t then holds
-// no pixel data and stays usable for the next attempt.
-bool load_image(const char* name, texture* t);
+// no pixel data and stays usable for the next attempt. A load that is asked
+// to stop (stop_requested) returns false without a line. work, when given,
+// receives what decoding the picture took.
+bool load_image(const char* name, texture* t, picture_work* work = nullptr);
+
+// The same for the size bytes at data, as if they were the file of that
+// name: the same course, log lines and result, through the same code.
+bool decode_image(const unsigned char* data, std::size_t size, const char* name, texture* t,
+                  picture_work* work = nullptr);
 
 // Reverses the row order of t's pixels in place.
 void flip_vertical(texture* t);

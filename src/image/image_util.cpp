@@ -1,14 +1,9 @@
 #include "image/image_util.h"
 
 #include "base/logger.h"
-#include "image/image_loader.h"
 #include "render/texture.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 bool check_image_size(const char* name, long long width, long long height) {
     if (width <= 0 || height <= 0) {
@@ -29,27 +24,24 @@ size_t row_stride(const texture* t) {
     return stride;
 }
 
+// Exchanges n bytes at a and b through tmp.
+static void swap_bytes(unsigned char* a, unsigned char* b, unsigned char* tmp, size_t n) {
+    std::memcpy(tmp, a, n);
+    std::memcpy(a, b, n);
+    std::memcpy(b, tmp, n);
+}
+
 void reverse_rows(unsigned char* data, size_t stride, size_t height, unsigned char* tmp) {
-    for (size_t i = 0; i < height / 2; ++i) {
-        unsigned char* low = data + i * stride;
-        unsigned char* high = data + (height - 1 - i) * stride;
-        std::memcpy(tmp, low, stride);
-        std::memcpy(low, high, stride);
-        std::memcpy(high, tmp, stride);
-    }
+    for (size_t i = 0; i < height / 2; ++i)
+        swap_bytes(data + i * stride, data + (height - 1 - i) * stride, tmp, stride);
 }
 
 void mirror_rows(unsigned char* data, size_t stride, size_t width, size_t height, size_t pixel_bytes) {
     unsigned char tmp[4];
     for (size_t y = 0; y < height; ++y) {
         unsigned char* row = data + y * stride;
-        for (size_t x = 0; x < width / 2; ++x) {
-            unsigned char* a = row + x * pixel_bytes;
-            unsigned char* b = row + (width - 1 - x) * pixel_bytes;
-            std::memcpy(tmp, a, pixel_bytes);
-            std::memcpy(a, b, pixel_bytes);
-            std::memcpy(b, tmp, pixel_bytes);
-        }
+        for (size_t x = 0; x < width / 2; ++x)
+            swap_bytes(row + x * pixel_bytes, row + (width - 1 - x) * pixel_bytes, tmp, pixel_bytes);
     }
 }
 
@@ -121,101 +113,7 @@ void rgb_palette::expand(const unsigned char* index, size_t n, unsigned char* ou
     std::memcpy(out, entry[index[n - 1]], 3);
 }
 
-// Logs the error line for a file that cannot be read for the given reason
-// (open_error, with %s for the name, when it cannot be opened).
-static void log_open_failure(file_status status, const file_bytes& file, const char* name, const char* open_error) {
-    if (status == file_status::cannot_open)
-        g_log.error(open_error, name);
-    else if (status == file_status::no_memory)
-        g_log.error("Unable to allocate memory to read %s", name);
-    else if (status == file_status::cannot_read)
-        g_log.error("Unable to read %s", name);
-    else
-        g_log.error("%s %s", name, describe_read_failure(status, file).c_str());
-}
-
 bool drop_picture(texture* t) {
     t->set_data(nullptr);
     return false;
-}
-
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t count) {
-    const file_status status = read_file_start(name, count, file);
-    if (status == file_status::ok) return true;
-    log_open_failure(status, *file, name, open_error);
-    return false;
-}
-
-bool open_picture_file(const char* name, const char* open_error, input_file* file) {
-    file_status status = open_input_file(name, file);
-    if (status == file_status::ok &&
-        (file->size < 0 || static_cast<unsigned long long>(file->size) > k_max_picture_file_size))
-        status = file_status::too_large;
-    if (status == file_status::ok) return true;
-    file_bytes facts;
-    facts.kind = file->kind;
-    facts.file_size = file->size;
-    facts.largest = k_max_picture_file_size;
-    log_open_failure(status, facts, name, open_error);
-    return false;
-}
-
-namespace {
-
-const size_t k_read_without_asking = 1 << 20;
-
-// Reads count bytes at offset into out; false on a short read.
-bool read_at(std::FILE* f, unsigned long long offset, unsigned char* out, size_t count) {
-    if (count == 0) return true;
-    if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return std::fread(out, 1, count, f) == count;
-}
-
-}  // namespace
-
-bool load_file_with(const char* name, texture* t, const picture_reader& reader) {
-    g_log.info("loading %s in %s()", name, reader.loader);
-    auto fail = [&]() { return reader.ready ? false : drop_picture(t); };
-    if (reader.ready && !reader.ready(t, name)) return false;
-
-    input_file file;
-    if (!open_picture_file(name, reader.open_error, &file)) return fail();
-    const picture_file_scope scope(file);
-    const size_t size = static_cast<size_t>(file.size);
-
-    // The header, and from it how much of the file the picture can use.
-    unsigned char head[256];
-    const size_t head_bytes = std::min(std::min(reader.head_bytes, sizeof head), size);
-    if (!read_at(file.stream, 0, head, head_bytes)) {
-        g_log.error("Unable to read %s", name);
-        return fail();
-    }
-    picture_plan plan;
-    reader.plan(head, head_bytes, &plan);
-    const size_t prefix = static_cast<size_t>(std::min<unsigned long long>(plan.prefix, size));
-    const size_t tail = static_cast<size_t>(std::min<unsigned long long>(plan.tail, size - prefix));
-    if (plan.has_claim && prefix + tail > k_read_without_asking) {
-        // Refused before a large read when even all it could hold, counted as
-        // picture data, would not pay for the picture. (A small file is read:
-        // its decoder tells more precisely what is wrong with it.)
-        picture_claim most = plan.claim;
-        most.name = name;
-        most.picture_bytes = std::min<unsigned long long>(most.picture_bytes, prefix + tail);
-        most.picture_end = prefix;
-        if (!check_picture_budget(most, false)) return fail();
-    }
-
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[prefix + tail > 0 ? prefix + tail : 1]);
-    if (!data) {
-        g_log.error("Unable to allocate memory to read %s", name);
-        return fail();
-    }
-    if (!read_at(file.stream, 0, data.get(), prefix) || !read_at(file.stream, size - tail, data.get() + prefix, tail)) {
-        g_log.error("Unable to read %s", name);
-        return fail();
-    }
-    file.close();
-    if (!reader.decode(data.get(), prefix + tail, name, t)) return false;
-    g_log.info("loaded %s correctly.", name);
-    return true;
 }

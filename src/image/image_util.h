@@ -2,10 +2,7 @@
 // Helpers shared by the image loaders (not part of the public interface).
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include "base/input_file.h"
-#include "image/picture_budget.h"
 
 class texture;
 
@@ -44,48 +41,3 @@ struct rgb_palette {
 
 // Releases t's pixels, as every failed load leaves it, and returns false.
 bool drop_picture(texture* t);
-
-// Reads the first count bytes of a file for a loader that looks at its
-// header first. On failure logs one error line (open_error, with %s for the
-// name, when the file cannot be opened) and returns false.
-bool read_loader_file(const char* name, const char* open_error, file_bytes* file, size_t count);
-
-// Opens a picture file for a loader: a regular file of the data folder of
-// at most k_max_picture_file_size bytes. False after one error line (with
-// open_error when it cannot be opened) otherwise.
-bool open_picture_file(const char* name, const char* open_error, input_file* file);
-
-// A decoder of a whole file in memory into t; false after one error line.
-using image_decoder = bool (*)(const unsigned char* data, size_t size, const char* name, texture* t);
-
-// How much of a file a picture can use, as its header tells.
-struct picture_plan {
-    unsigned long long prefix = 0;  // bytes from the start that decoding can use
-    unsigned long long tail = 0;    // bytes at the end that it uses (the PCX palette)
-    bool has_claim = false;         // the header gave a size: claim holds it
-    picture_claim claim = {};       // with the most picture bytes the prefix could hold
-};
-
-// Fills plan from the first n bytes of a file (n may be short of what the
-// header needs); never logs: a header that makes no sense gets a plan of
-// those bytes, and its decoder says what is wrong.
-using picture_planner = void (*)(const unsigned char* head, size_t n, picture_plan* plan);
-
-// One file loader: its name in the log, its message for a file that cannot
-// be opened, the header it plans from and its decoder. A loader that adds to
-// a picture already held (the alpha loader) checks with ready first and keeps
-// the picture when it fails.
-struct picture_reader {
-    const char* loader;
-    const char* open_error;
-    size_t head_bytes;
-    picture_planner plan;
-    image_decoder decode;
-    bool (*ready)(const texture* t, const char* name) = nullptr;
-};
-
-// The course of a file loader: "loading <name> in <loader>()", the header,
-// a check that what it claims can be within its budget, the bytes of the
-// file the format can use (never more), the decoder, then "loaded <name>
-// correctly.". False after one error line, with t holding no pixels.
-bool load_file_with(const char* name, texture* t, const picture_reader& reader);

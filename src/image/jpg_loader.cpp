@@ -1,15 +1,20 @@
-// JPEG through libjpeg (version 62 interface). The library decodes straight
-// into the texture through row pointers; a fatal library error comes back
-// here by longjmp and turns into a logged false result.
+// JPEG through libjpeg (version 62 interface). The library reads the
+// picture's source through a source manager of ours and decodes straight
+// into the texture through row pointers; a fatal library error, a picture
+// that asks for too much work and a request to stop come back here by
+// longjmp and turn into a false result.
 #include "base/logger.h"
-#include "image/image_decoders.h"
+#include "base/stop_check.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
+#include "image/jpeg_extent.h"
+#include "image/picture_formats.h"
+#include "image/picture_reader.h"
 #include "render/texture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,6 +22,24 @@
 #include <jpeglib.h>
 
 namespace {
+
+// Every scan of a progressive file goes over the whole picture again, and a
+// scan can take a handful of bytes: a file of many scans would keep the
+// decoder busy far beyond what its size suggests. Real files have about ten.
+const int k_max_scans = 256;
+
+// The work of a JPEG is its coefficients: each scan decodes, in every block
+// it covers, the coefficients of its band (one for a DC scan, up to 63 for
+// an AC scan, the same again for each refinement of a band). A picture may
+// take 512 decodings a block of the whole picture, 8 times what a file of
+// one scan takes. Honest files take far less:
+//   one scan (baseline, arithmetic)                       64 a block
+//   libjpeg's progression, colour (luma / chroma blocks)  191 / 128
+//   libjpeg's progression, grey                           191
+// A file past the bound is refused when the scan that would pass it starts.
+const unsigned long long k_work_per_block = 512;
+
+const size_t k_source_buffer = 64 * 1024;
 
 // libjpeg's error manager plus the way back to the decoder. The library
 // sees only the first member.
@@ -27,27 +50,109 @@ struct jpeg_trap {
     bool warned;
 };
 
-// Everything the error path releases, kept in plain data so that a longjmp
-// over the decoder's frame skips no destructor.
+// libjpeg's source manager over a picture source.
+struct jpeg_source {
+    jpeg_source_mgr manager;
+    picture_source* source;
+    unsigned long long offset;  // of the next byte to fill the buffer with
+    JOCTET buffer[k_source_buffer];
+};
+
+// Everything the decoder and its callbacks share (info.client_data points
+// here), kept in plain data so that a longjmp over the decoder's frame skips
+// no destructor.
 struct jpeg_job {
     jpeg_decompress_struct info;
     jpeg_trap trap;
     jpeg_progress_mgr progress;
+    jpeg_source source;
     JSAMPROW* rows;
+    picture_work* work;
+    int scan;                           // the scan whose work is being counted
+    unsigned long long scan_steps;      // the work of that whole scan
+    unsigned long long counted_in_scan;  // of which counted so far
 };
 
-// Every scan of a progressive file goes over the whole picture again, and a
-// scan can take a handful of bytes: a file of many scans would keep the
-// decoder busy far beyond what its size suggests. Real files have about ten.
-const int k_max_scans = 256;
+jpeg_job& job_of(j_common_ptr info) { return *static_cast<jpeg_job*>(info->client_data); }
 
-// Called by the library while it reads the scans of a multi-scan file.
-void check_scan_count(j_common_ptr common) {
-    j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number <= k_max_scans) return;
-    jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
-    g_log.error("%s has more than %d scans, which is not supported", trap->name, k_max_scans);
-    std::longjmp(trap->jump, 1);
+[[noreturn]] void give_up(j_common_ptr info) { std::longjmp(job_of(info).trap.jump, 1); }
+
+[[noreturn]] void fatal_error(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    g_log.error("%s is not a readable JPEG file: %s", job_of(info).trap.name, message);
+    give_up(info);
+}
+
+// Trace messages are dropped and warnings about corrupt data go to the log
+// once per file, as an information line, while decoding goes on. Three
+// warnings are damage: running out of data (the file ends, or the coded data
+// of a scan ends before its last block), when the rest of the picture would
+// be made up by the library, and a progression that refines what was never
+// coded or codes it again, which only makes work.
+void emit_message(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_BOGUS_PROGRESSION) fatal_error(info);
+    jpeg_trap& trap = job_of(info).trap;
+    info->err->num_warnings++;
+    if (trap.warned) return;
+    trap.warned = true;
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    g_log.info("%s: %s (decoding goes on)", trap.name, message);
+}
+
+void init_source(j_decompress_ptr) {}
+void term_source(j_decompress_ptr) {}
+
+// Fills the buffer from the source; past its end, with an end-of-image
+// marker after the warning that the file ended early (an empty source is
+// an error of its own). Asks whether to stop
+// at each filling: a scan of a large file can be long.
+boolean fill_input_buffer(j_decompress_ptr info) {
+    jpeg_source& src = job_of(reinterpret_cast<j_common_ptr>(info)).source;
+    if (stop_requested()) give_up(reinterpret_cast<j_common_ptr>(info));
+    size_t n = src.source->read_some(src.offset, src.buffer, sizeof src.buffer);
+    if (n == 0 && src.offset == 0) ERREXIT(info, JERR_INPUT_EMPTY);
+    src.offset += n;
+    if (n == 0) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        src.buffer[0] = 0xFF;
+        src.buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src.manager.next_input_byte = src.buffer;
+    src.manager.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    jpeg_source& src = job_of(reinterpret_cast<j_common_ptr>(info)).source;
+    const size_t skip = static_cast<size_t>(count);
+    if (skip <= src.manager.bytes_in_buffer) {
+        src.manager.next_input_byte += skip;
+        src.manager.bytes_in_buffer -= skip;
+        return;
+    }
+    src.offset += skip - src.manager.bytes_in_buffer;
+    src.manager.bytes_in_buffer = 0;
+}
+
+// The blocks of the whole picture, each component's rounded up to whole
+// MCUs, as the library keeps them for a file of several scans.
+unsigned long long picture_blocks(const jpeg_decompress_struct& info) {
+    unsigned long long blocks = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        const unsigned long long h = static_cast<unsigned long long>(c.h_samp_factor);
+        const unsigned long long v = static_cast<unsigned long long>(c.v_samp_factor);
+        const unsigned long long columns = (c.width_in_blocks + h - 1) / h * h;
+        const unsigned long long rows = (c.height_in_blocks + v - 1) / v * v;
+        blocks += columns * rows;
+    }
+    return blocks;
 }
 
 // Bytes that decoding the picture takes: the decoded pixels with their row
@@ -57,172 +162,136 @@ void check_scan_count(j_common_ptr common) {
 unsigned long long decoding_bytes(const jpeg_decompress_struct& info) {
     unsigned long long bytes = static_cast<unsigned long long>(info.image_width) * info.image_height * 3 +
                                static_cast<unsigned long long>(info.image_height) * sizeof(JSAMPROW);
-    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
-        for (int i = 0; i < info.num_components; ++i) {
-            const jpeg_component_info& c = info.comp_info[i];
-            const unsigned long long columns = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor *
-                                               static_cast<unsigned long long>(c.h_samp_factor);
-            const unsigned long long rows = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor *
-                                            static_cast<unsigned long long>(c.v_samp_factor);
-            bytes += columns * rows * sizeof(JBLOCK);
-        }
-    }
+    if (info.progressive_mode || info.comps_in_scan < info.num_components)
+        bytes += picture_blocks(info) * sizeof(JBLOCK);
     return bytes;
 }
 
-// Counts the bytes a JPEG's picture is made of, walking its markers from
-// the start: the frame header, tables and scans with their coded data, up to
-// the end-of-image marker. The payload of application and comment segments,
-// which decoding skips but for a few bytes, and whatever follows the end of
-// the image count nothing. Fed the file's bytes in order, in pieces of any
-// size; once enough bytes are counted to give any picture its whole
-// ceiling, the rest no longer matters and the walk stops.
-class jpeg_extent {
-public:
-    // Takes the next bytes of the file; returns false once the walk is over.
-    bool feed(const unsigned char* p, size_t n) {
-        for (size_t i = 0; i < n && m_state != finished; ++i) step(p[i]);
-        return m_state != finished;
-    }
-    unsigned long long picture_bytes() const { return m_counted; }
-    // Where in the file the walk ended: after the end-of-image marker, or
-    // after the last byte fed.
-    unsigned long long end() const { return m_offset; }
-
-private:
-    enum state {
-        start, start_marker, marker, marker_code, length_high, length_low, segment, coded, coded_marker, finished
-    };
-
-    static bool is_metadata(unsigned code) { return (code >= 0xe0 && code <= 0xef) || code == 0xfe; }
-
-    void step(unsigned char b) {
-        ++m_offset;
-        switch (m_state) {
-            case start:
-                m_state = b == 0xff ? start_marker : finished;
-                break;
-            case start_marker:
-                m_state = b == 0xd8 ? marker : finished;
-                m_counted = 2;
-                break;
-            case marker:  // bytes other than 0xFF between segments are skipped by the decoder
-                if (b == 0xff) m_state = marker_code;
-                break;
-            case marker_code:
-            case coded_marker:
-                on_marker(b);
-                break;
-            case length_high:
-                m_length = static_cast<unsigned>(b) << 8;
-                m_state = length_low;
-                count(2);
-                break;
-            case length_low: {
-                m_length |= b;
-                m_left = m_length > 2 ? m_length - 2 : 0;
-                // Of an application or comment segment, a marker's identifier
-                // (JFIF, Adobe) is read; the rest is skipped.
-                m_counted_left = is_metadata(m_code) ? std::min(m_left, 14u) : m_left;
-                m_state = segment;
-                if (m_left == 0) end_segment();
-                break;
-            }
-            case segment:
-                if (m_counted_left > 0) {
-                    --m_counted_left;
-                    count(1);
-                }
-                if (--m_left == 0) end_segment();
-                break;
-            case coded:
-                count(1);
-                if (b == 0xff) m_state = coded_marker;
-                break;
-            case finished:
-                break;
-        }
-    }
-
-    void on_marker(unsigned char b) {
-        const bool in_scan = m_state == coded_marker;
-        if (b == 0xff) {  // a fill byte
-            if (in_scan) count(1);
-            return;
-        }
-        if (in_scan && (b == 0x00 || (b >= 0xd0 && b <= 0xd7))) {  // a stuffed byte or a restart marker
-            count(1);
-            m_state = coded;
-            return;
-        }
-        count(in_scan ? 1 : 2);
-        if (b == 0xd9) {
-            m_state = finished;
-        } else if (b == 0x01 || (b >= 0xd0 && b <= 0xd8)) {
-            m_state = marker;
-        } else if (b == 0x00) {
-            m_state = marker;
-        } else {
-            m_code = b;
-            m_state = length_high;
-        }
-    }
-
-    void end_segment() { m_state = m_code == 0xda ? coded : marker; }
-
-    void count(unsigned n) {
-        m_counted += n;
-        if (m_counted >= k_enough) m_state = finished;
-    }
-
-    // Bytes that earn any picture the whole ceiling.
-    static constexpr unsigned long long k_enough = k_picture_ceiling / k_picture_bytes_per_file_byte;
-
-    state m_state = start;
-    unsigned m_code = 0;
-    unsigned m_length = 0;
-    unsigned m_left = 0;
-    unsigned m_counted_left = 0;
-    unsigned long long m_counted = 0;
-    unsigned long long m_offset = 0;
-};
-
-[[noreturn]] void fatal_error(j_common_ptr info) {
-    jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
-    char message[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, message);
-    g_log.error("%s is not a readable JPEG file: %s", trap->name, message);
-    std::longjmp(trap->jump, 1);
+// Counts the work of the rows of the current scan done since the last count.
+void count_rows(jpeg_job& job) {
+    const jpeg_decompress_struct& info = job.info;
+    const unsigned long long rows = std::min<unsigned long long>(info.input_iMCU_row, info.total_iMCU_rows);
+    const unsigned long long done = info.total_iMCU_rows ? job.scan_steps * rows / info.total_iMCU_rows : 0;
+    if (done > job.counted_in_scan && !job.work->add(done - job.counted_in_scan))
+        give_up(reinterpret_cast<j_common_ptr>(&job.info));
+    job.counted_in_scan = std::max(done, job.counted_in_scan);
 }
 
-// Trace messages are dropped and warnings about corrupt data go to the log
-// once per file, as an information line, while decoding goes on. Running out
-// of data is the exception (the file ends, or the coded data of a scan ends
-// before its last block): the rest of the picture would be made up by the
-// library, so the file is refused like any other short file.
-void emit_message(j_common_ptr info, int level) {
-    if (level >= 0) return;
-    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER) fatal_error(info);
-    jpeg_trap* trap = reinterpret_cast<jpeg_trap*>(info->err);
-    info->err->num_warnings++;
-    if (trap->warned) return;
-    trap->warned = true;
-    char message[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, message);
-    g_log.info("%s: %s (decoding goes on)", trap->name, message);
+// Called by the library as it reads: before each row of a scan of a
+// multi-scan file, and before each call that reads rows of a one-scan file.
+// A new scan's work (its blocks times its band) is checked against the bound
+// before any of it is done.
+void on_progress(j_common_ptr common) {
+    jpeg_job& job = job_of(common);
+    const jpeg_decompress_struct& info = job.info;
+    if (info.input_scan_number > k_max_scans) {
+        g_log.error("%s has more than %d scans, which is not supported", job.trap.name, k_max_scans);
+        give_up(common);
+    }
+    if (info.input_scan_number != job.scan) {
+        job.scan = info.input_scan_number;
+        const int band = std::min(64, std::max(1, info.Se - info.Ss + 1));
+        job.scan_steps = static_cast<unsigned long long>(info.MCUs_per_row) * info.MCU_rows_in_scan *
+                         static_cast<unsigned long long>(info.blocks_in_MCU) * band;
+        job.counted_in_scan = 0;
+        if (!job.work->allows(job.scan_steps)) give_up(common);
+    }
+    count_rows(job);
 }
 
-// Decodes from the file when there is one, else from the memory buffer.
-// Returns with the decompressor destroyed and the row pointers released on
-// every path; on failure m_data is null.
-bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size_t size, const jpeg_extent& extent,
-                 const char* name, texture* t) {
+// Sets up the decompressor on the source, with our error, source and
+// progress managers.
+void start_job(jpeg_job& job, picture_source& source, picture_job& picture) {
     std::memset(&job, 0, sizeof job);
     job.info.err = jpeg_std_error(&job.trap.manager);
     job.trap.manager.error_exit = fatal_error;
     job.trap.manager.emit_message = emit_message;
-    job.trap.name = name;
-    job.progress.progress_monitor = check_scan_count;
+    job.trap.name = picture.name;
+    job.progress.progress_monitor = on_progress;
+    job.source.manager.init_source = init_source;
+    job.source.manager.fill_input_buffer = fill_input_buffer;
+    job.source.manager.skip_input_data = skip_input_data;
+    job.source.manager.resync_to_restart = jpeg_resync_to_restart;
+    job.source.manager.term_source = term_source;
+    job.source.source = &source;
+    job.info.client_data = &job;
+    job.work = picture.work;
+}
+
+// Refuses, after its header, a picture that cannot be decoded or is past
+// its budget, before the library allocates its buffers or decodes a single
+// block, and sets the bound of its work.
+bool accept_header(jpeg_job& job, const picture_claim& bytes, picture_job& picture) {
+    jpeg_decompress_struct& info = job.info;
+    const char* name = picture.name;
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        g_log.error("%s is a CMYK JPEG, which is not supported", name);
+        return false;
+    }
+    if (!check_image_size(name, info.image_width, info.image_height)) return false;
+    // Greyscale pictures come out as RGB like every other picture.
+    if (info.jpeg_color_space == JCS_GRAYSCALE) info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_components != 3) {
+        g_log.error("%s has %d colour components, which is not supported", name, info.output_components);
+        return false;
+    }
+    const unsigned long long decoding = decoding_bytes(info);
+    const int width = static_cast<int>(info.image_width), height = static_cast<int>(info.image_height);
+    picture_claim claim = bytes;
+    claim.width = width;
+    claim.height = height;
+    claim.cost = decoding + upload_bytes(width, height, 3);
+    if (!check_picture_budget(claim, picture.source)) return false;
+    // The library's own limit for its whole-picture buffers, should the
+    // estimate above ever fall short.
+    info.mem->max_memory_to_use = static_cast<long>(decoding + (16 << 20));
+    picture.work->limit(width, height, k_work_per_block * picture_blocks(info));
+    return true;
+}
+
+// Gives t the picture's buffer and the row pointers into it.
+bool make_rows(jpeg_job& job, texture* t, const char* name) {
+    const int width = static_cast<int>(job.info.output_width);
+    const int height = static_cast<int>(job.info.output_height);
+    t->m_width = width;
+    t->m_height = height;
+    t->m_bpp = 24;
+    t->m_format = 0;
+    t->m_row_alignment = 1;
+    // The decoder writes every byte of every row, so the buffer is not
+    // zeroed first: a file of a few hundred bytes that claims 16384 x 16384
+    // pixels then fails on its missing data having touched only the rows it
+    // held, not 768 MiB.
+    t->set_data(new (std::nothrow) unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 3]);
+    if (!t->m_data) {
+        g_log.error("Unable to allocate memory for %s", name);
+        return false;
+    }
+    job.rows = new (std::nothrow) JSAMPROW[job.info.output_height];
+    if (!job.rows) {
+        g_log.error("Unable to allocate memory for row pointers");
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (JDIMENSION i = 0; i < job.info.output_height; ++i) job.rows[i] = t->m_data + i * stride;
+    return true;
+}
+
+void read_rows(jpeg_job& job) {
+    while (job.info.output_scanline < job.info.output_height) {
+        const JDIMENSION row = job.info.output_scanline;
+        jpeg_read_scanlines(&job.info, job.rows + row, job.info.output_height - row);
+    }
+    count_rows(job);
+}
+
+// Decodes the source into t, the top row first. Returns with the
+// decompressor destroyed and the row pointers released on every path; on
+// failure m_data is null.
+bool run_decoder(jpeg_job& job, picture_source& source, const picture_claim& bytes, picture_job& picture,
+                 texture* t) {
+    start_job(job, source, picture);
     if (setjmp(job.trap.jump)) {
         jpeg_destroy_decompress(&job.info);
         delete[] job.rows;
@@ -232,72 +301,14 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
     }
     jpeg_create_decompress(&job.info);
     job.info.progress = &job.progress;
-    if (file)
-        jpeg_stdio_src(&job.info, file);
-    else
-        jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
+    job.info.src = &job.source.manager;
     jpeg_read_header(&job.info, TRUE);
-
-    bool ok = true;
-    if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK) {
-        g_log.error("%s is a CMYK JPEG, which is not supported", name);
-        ok = false;
-    } else if (!check_image_size(name, job.info.image_width, job.info.image_height)) {
-        ok = false;
-    } else {
-        // Refused before the library allocates its buffers or decodes a
-        // single block: what the header claims must fit what the file may take.
-        const unsigned long long bytes = decoding_bytes(job.info);
-        const int width = static_cast<int>(job.info.image_width), height = static_cast<int>(job.info.image_height);
-        const picture_claim claim = {name, width, height, bytes + upload_bytes(width, height, 3),
-                                     extent.picture_bytes(), extent.end()};
-        ok = check_picture_budget(claim);
-        // The library's own limit for its whole-picture buffers, should the
-        // estimate above ever fall short.
-        job.info.mem->max_memory_to_use = static_cast<long>(bytes + (16 << 20));
-    }
+    bool ok = accept_header(job, bytes, picture);
     if (ok) {
-        // Greyscale pictures come out as RGB like every other picture.
-        if (job.info.jpeg_color_space == JCS_GRAYSCALE) job.info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&job.info);
-        if (job.info.output_components != 3) {
-            g_log.error("%s has %d colour components, which is not supported", name, job.info.output_components);
-            ok = false;
-        }
+        ok = make_rows(job, t, picture.name);
     }
-    if (ok) {
-        const int width = static_cast<int>(job.info.output_width);
-        const int height = static_cast<int>(job.info.output_height);
-        t->m_width = width;
-        t->m_height = height;
-        t->m_bpp = 24;
-        t->m_format = 0;
-        t->m_row_alignment = 1;
-        // The decoder writes every byte of every row, so the buffer is not
-        // zeroed first: a file of a few hundred bytes that claims 16384 x
-        // 16384 pixels then fails on its missing data having touched only the
-        // rows it held, not 768 MiB.
-        t->set_data(new (std::nothrow) unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 3]);
-        if (!t->m_data) {
-            g_log.error("Unable to allocate memory for %s", name);
-            ok = false;
-        }
-    }
-    if (ok) {
-        job.rows = new (std::nothrow) JSAMPROW[job.info.output_height];
-        if (!job.rows) {
-            g_log.error("Unable to allocate memory for row pointers");
-            ok = false;
-        }
-    }
-    if (ok) {
-        const size_t stride = static_cast<size_t>(job.info.output_width) * 3;
-        for (JDIMENSION i = 0; i < job.info.output_height; ++i) job.rows[i] = t->m_data + i * stride;
-        while (job.info.output_scanline < job.info.output_height) {
-            const JDIMENSION row = job.info.output_scanline;
-            jpeg_read_scanlines(&job.info, job.rows + row, job.info.output_height - row);
-        }
-    }
+    if (ok) read_rows(job);
     jpeg_destroy_decompress(&job.info);
     delete[] job.rows;
     job.rows = nullptr;
@@ -305,39 +316,36 @@ bool run_decoder(jpeg_job& job, std::FILE* file, const unsigned char* data, size
     return ok;
 }
 
-bool decode(std::FILE* file, const unsigned char* data, size_t size, const jpeg_extent& extent, const char* name,
-            texture* t) {
-    jpeg_job job;
-    const bool ok = run_decoder(job, file, data, size, extent, name, t);
-    if (ok) flip_vertical(t);  // the library gives the top row first
-    return ok;
+// Walks the source's markers for the bytes the picture is made of (read
+// once up to the end of the picture; the decoder reads it again from the
+// start). False when loading is to stop.
+bool walk_markers(picture_source& source, jpeg_extent* extent) {
+    unsigned char chunk[64 * 1024];
+    unsigned long long offset = 0;
+    for (;;) {
+        const size_t n = source.read_some(offset, chunk, sizeof chunk);
+        if (n == 0 || !extent->feed(chunk, n)) return true;
+        offset += n;
+        if (stop_requested()) return false;
+    }
 }
+
+bool read_jpg(picture_source& source, picture_job& picture, texture* t) {
+    jpeg_extent extent;
+    if (!walk_markers(source, &extent)) return drop_picture(t);
+    const picture_claim bytes = {picture.name, 0, 0, 0, extent.picture_bytes(), extent.end()};
+    jpeg_job job;
+    if (!run_decoder(job, source, bytes, picture, t)) return false;
+    flip_vertical(t);  // the library gives the top row first
+    return true;
+}
+
+const picture_format k_jpg = {"load_jpg", "%s does not exist.", "%s loaded successfully", read_jpg};
 
 }  // namespace
 
-bool decode_jpg(const unsigned char* data, size_t size, const char* name, texture* t) {
-    jpeg_extent extent;
-    extent.feed(data, size);
-    return decode(nullptr, data, size, extent, name, t);
+bool load_jpg_from(const picture_origin& origin, texture* t, picture_work* work) {
+    return load_picture(k_jpg, origin, t, work);
 }
 
-bool load_jpg(const char* name, texture* t) {
-    g_log.info("loading %s in load_jpg()", name);
-    input_file file;
-    if (!open_picture_file(name, "%s does not exist.", &file)) return drop_picture(t);
-    const picture_file_scope scope(file);
-    // The walk reads the file once, up to the end of the picture; the
-    // decoder reads it again from the start.
-    jpeg_extent extent;
-    unsigned char chunk[64 * 1024];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.stream)) > 0 && extent.feed(chunk, n)) {
-    }
-    if (std::ferror(file.stream) || std::fseek(file.stream, 0, SEEK_SET) != 0) {
-        g_log.error("Unable to read %s", name);
-        return drop_picture(t);
-    }
-    if (!decode(file.stream, nullptr, 0, extent, name, t)) return false;
-    g_log.info("%s loaded successfully", name);
-    return true;
-}
+bool load_jpg(const char* name, texture* t) { return load_jpg_from(picture_origin{name}, t, nullptr); }

@@ -1,6 +1,7 @@
 #include "image/picture_budget.h"
 
 #include "base/logger.h"
+#include "image/picture_source.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +15,8 @@ struct shared_picture_allowance::state {
 
 namespace {
 
-shared_picture_allowance* g_allowance = nullptr;
-picture_file_scope* g_picture_file = nullptr;
+// The data folder's allowance while setup_scene loads the world, else null.
+shared_picture_allowance::state* g_allowance = nullptr;
 
 const double k_mib = 1024.0 * 1024.0;
 
@@ -43,45 +44,34 @@ unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     return driver + glu;
 }
 
-shared_picture_allowance::shared_picture_allowance() : m_state(nullptr), m_outer(g_allowance) {
-    if (m_outer) {
-        m_state = m_outer->m_state;
-    } else {
-        m_own.reset(new state());
-        m_state = m_own.get();
+shared_picture_allowance::shared_picture_allowance() {
+    if (g_allowance) {
+        g_log.error("a second picture allowance was opened while the first is open; it has no effect");
+        return;
     }
-    g_allowance = this;
+    m_state.reset(new state());
+    g_allowance = m_state.get();
 }
 
-shared_picture_allowance::~shared_picture_allowance() { g_allowance = m_outer; }
-
-unsigned long long shared_picture_allowance::left() const { return m_state->left; }
-
-unsigned long long shared_picture_allowance::total_left() const { return m_state->total_left; }
-
-picture_file_scope::picture_file_scope(const input_file& file) : m_identity(file.identity), m_outer(g_picture_file) {
-    if (file.stream) m_ranges = stored_ranges(file.stream, file.size);
-    g_picture_file = this;
+shared_picture_allowance::~shared_picture_allowance() {
+    if (m_state) g_allowance = nullptr;
 }
 
-picture_file_scope::~picture_file_scope() { g_picture_file = m_outer; }
+unsigned long long shared_picture_allowance::left() const { return (m_state ? m_state.get() : g_allowance)->left; }
 
-long long picture_file_scope::stored(long long start, long long end) const {
-    return stored_bytes(m_ranges, start, end);
+unsigned long long shared_picture_allowance::total_left() const {
+    return (m_state ? m_state.get() : g_allowance)->total_left;
 }
 
-bool check_picture_budget(const picture_claim& c, bool take) {
+bool check_picture_budget(const picture_claim& c, const picture_source* source, bool take) {
     shared_picture_allowance::state alone;
-    shared_picture_allowance::state& allowance = g_allowance ? *g_allowance->m_state : alone;
+    shared_picture_allowance::state& allowance = g_allowance ? *g_allowance : alone;
 
     // The bytes the file holds of those the picture is made of, once per file.
     unsigned long long bytes = c.picture_bytes;
-    const picture_file_scope* file = g_picture_file;
-    if (file) {
-        const long long stored = file->stored(0, static_cast<long long>(c.picture_end));
-        bytes = std::min(bytes, static_cast<unsigned long long>(stored > 0 ? stored : 0));
-        if (allowance.shared.count(file->m_identity)) bytes = 0;
-    }
+    const file_identity* file = source ? source->file() : nullptr;
+    if (source) bytes = std::min(bytes, source->stored(0, c.picture_end));
+    if (file && allowance.shared.count(*file)) bytes = 0;
     // Past 256 MiB the share no longer matters; capping it keeps the product small.
     bytes = std::min(bytes, k_picture_ceiling);
     const unsigned long long share = k_picture_bytes_per_file_byte * bytes;
@@ -100,7 +90,7 @@ bool check_picture_budget(const picture_claim& c, bool take) {
         if (take) {
             allowance.left -= c.cost > share ? c.cost - share : 0;
             allowance.total_left -= c.cost;
-            if (file) allowance.shared.insert(file->m_identity);
+            if (file) allowance.shared.insert(*file);
         }
         return true;
     }

@@ -18,12 +18,8 @@
 //
 // A header that claims more is refused with one error line before anything
 // large is read, allocated or decoded.
-#include "base/input_file.h"
-
 #include <cstddef>
 #include <memory>
-#include <utility>
-#include <vector>
 
 constexpr unsigned long long k_picture_allowance = 64ULL << 20;
 constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
@@ -51,16 +47,24 @@ struct picture_claim {
     unsigned long long picture_end;    // where in the file they end
 };
 
-// Logs "<name> claims W x H pixels, ..." and returns false when the claim is
-// past its budget. When take is set and the claim is within it, the cost is
-// taken from the allowance in use; without take nothing changes (a check
-// before the file is read, with picture_bytes the most it could be).
-bool check_picture_budget(const picture_claim& claim, bool take = true);
+class picture_source;
 
-// While one lives, the pictures loaded draw from one allowance (the data
-// folder's, or a model's skins). Scopes nest: an inner one draws from the
-// allowance of the outermost. Without one, every picture has a whole
-// allowance to itself.
+// Logs "<name> claims W x H pixels, ..." and returns false when the claim is
+// past its budget. The picture's bytes come from source: only those it holds
+// count (not the holes of a sparse file), and a file earns its share once;
+// without a source they all count. When take is set and the claim is within
+// the budget, the cost is taken from the allowance in use; without take
+// nothing changes (a check before the file is read, with picture_bytes the
+// most it could be).
+bool check_picture_budget(const picture_claim& claim, const picture_source* source = nullptr, bool take = true);
+
+// The allowance the data folder's pictures draw from, the ground picture and
+// the model's skins alike. There is one: setup_scene opens it for the time
+// of the world's loading, and it is the only place that does (a test or a
+// tool that loads like the program opens it likewise). While none is open,
+// every picture has a whole allowance to itself. It does not nest: one
+// opened while another lives is refused with an error line and stays
+// without effect.
 class shared_picture_allowance {
 public:
     shared_picture_allowance();
@@ -76,29 +80,7 @@ public:
     struct state;
 
 private:
-    friend bool check_picture_budget(const picture_claim& claim, bool take);
+    friend bool check_picture_budget(const picture_claim& claim, const picture_source* source, bool take);
 
-    std::unique_ptr<state> m_own;  // null in an inner scope
-    state* m_state;
-    shared_picture_allowance* m_outer;
-};
-
-// While one lives, the picture being decoded comes from this file: the
-// budget counts only the bytes it holds (not the holes of a sparse file) and
-// gives the file its share once. Decoding from memory has none.
-class picture_file_scope {
-public:
-    explicit picture_file_scope(const input_file& file);
-    ~picture_file_scope();
-    picture_file_scope(const picture_file_scope&) = delete;
-    picture_file_scope& operator=(const picture_file_scope&) = delete;
-
-    // Bytes of [start, end) that the file holds.
-    long long stored(long long start, long long end) const;
-
-    file_identity m_identity;
-
-private:
-    std::vector<std::pair<long long, long long>> m_ranges;
-    picture_file_scope* m_outer;
+    std::unique_ptr<state> m_state;  // null when another allowance was open already
 };

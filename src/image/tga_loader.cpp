@@ -1,11 +1,17 @@
 // Truevision TGA: uncompressed and run-length true colour (24 or 32 bits),
 // uncompressed colour-mapped (8-bit indices into 256 24-bit entries), and
 // colour-mapped files read as the alpha channel of a picture.
+//
+// Every decoding loop is bounded by the picture: the run-length decoder
+// stops at the last pixel (each packet makes at least one), and the others
+// walk the pixels once. The work bounds below are what an honest file of the
+// picture's size needs at the most, reading and making included.
 #include "base/byte_reader.h"
 #include "base/logger.h"
-#include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
+#include "image/picture_formats.h"
+#include "image/picture_reader.h"
 #include "render/texture.h"
 
 #include <cstring>
@@ -30,6 +36,7 @@ bool matches(const unsigned char* data, size_t size, const unsigned char* header
     return size >= 12 && std::memcmp(data, header, k_template_bytes) == 0;
 }
 
+// The 18-byte header, read once.
 struct tga_header {
     int width;
     int height;
@@ -37,6 +44,8 @@ struct tga_header {
     bool top_first;      // descriptor bit 5: rows stored from the top
     bool right_to_left;  // descriptor bit 4: pixels stored from the right
     int interleave;      // descriptor bits 6, 7: interleaved rows (obsolete)
+
+    size_t pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 };
 
 // Reads the 18-byte header after checking it against the loader's template;
@@ -69,24 +78,10 @@ bool check_layout(const tga_header& h, const char* name) {
     return true;
 }
 
-// Puts pixels stored in the file's order into bottom-first, left-to-right order.
-bool orient(const tga_header& h, unsigned char* pixels, size_t pixel_bytes) {
-    const size_t stride = static_cast<size_t>(h.width) * pixel_bytes;
-    if (h.top_first) {
-        std::unique_ptr<unsigned char[]> tmp(new (std::nothrow) unsigned char[stride]);
-        if (!tmp) return false;
-        reverse_rows(pixels, stride, static_cast<size_t>(h.height), tmp.get());
-    }
-    if (h.right_to_left)
-        mirror_rows(pixels, stride, static_cast<size_t>(h.width), static_cast<size_t>(h.height), pixel_bytes);
-    return true;
-}
-
-
 // The header and size checks shared by the two true-colour loaders.
-bool read_true_colour_header(const unsigned char* data, size_t size, const unsigned char* header, const char* name,
-                             texture* t, tga_header* h) {
-    if (!read_header(data, size, header, name, h)) return false;
+bool parse_true_colour(const unsigned char* head, size_t n, const unsigned char* header, const char* name,
+                       texture* t, tga_header* h) {
+    if (!read_header(head, n, header, name, h)) return false;
     t->m_width = h->width;
     t->m_height = h->height;
     t->m_bpp = h->depth;
@@ -101,8 +96,8 @@ bool read_true_colour_header(const unsigned char* data, size_t size, const unsig
 
 // The header checks shared by the colour-mapped and the alpha loaders; the
 // header's sizes go into record when one is given.
-bool read_palette_header(const unsigned char* data, size_t size, const char* name, tga_header* h, texture* record) {
-    if (!read_header(data, size, tga_palette_header, name, h)) return false;
+bool parse_palette(const unsigned char* head, size_t n, const char* name, tga_header* h, texture* record) {
+    if (!read_header(head, n, tga_palette_header, name, h)) return false;
     if (record) {
         record->m_width = h->width;
         record->m_height = h->height;
@@ -112,12 +107,52 @@ bool read_palette_header(const unsigned char* data, size_t size, const char* nam
         g_log.error("%s's m_height or m_width is less than zero, or the TGA is not 8 m_bpp.", name);
         return false;
     }
-    if (!check_layout(*h, name)) return false;
-    const unsigned long long needed =
-        k_header_size + k_palette_bytes + static_cast<unsigned long long>(h->width) * h->height;
-    if (size < needed) {
-        g_log.error("Could not read %s image m_data", name);
-        return false;
+    return check_layout(*h, name);
+}
+
+// The plan of a file whose data after the header takes data bytes and
+// decodes to decoded bytes of pixel_bytes-byte pixels; making the pixels
+// counts one step each besides the bytes read.
+void plan_data(const tga_header& h, unsigned long long data, size_t decoded, int pixel_bytes, picture_plan* plan) {
+    plan->pieces[0] = {k_header_size, data};
+    plan->claim = {nullptr, h.width, h.height, decoded + upload_bytes(h.width, h.height, pixel_bytes),
+                   k_header_size + data, k_header_size + data};
+    plan->work_bound = data + h.pixels();
+}
+
+// What decoding and uploading a picture of h's size takes, to the budget.
+bool within_budget(const tga_header& h, const picture_job& job, size_t decoded, size_t pixel_bytes,
+                   size_t picture_bytes) {
+    const picture_claim claim = {job.name, h.width, h.height,
+                                 decoded + upload_bytes(h.width, h.height, static_cast<int>(pixel_bytes)),
+                                 picture_bytes, picture_bytes};
+    return check_picture_budget(claim, job.source);
+}
+
+// Puts pixels stored in the file's order into bottom-first, left-to-right order.
+bool orient(const tga_header& h, unsigned char* pixels, size_t pixel_bytes) {
+    const size_t stride = static_cast<size_t>(h.width) * pixel_bytes;
+    if (h.top_first) {
+        std::unique_ptr<unsigned char[]> tmp(new (std::nothrow) unsigned char[stride]);
+        if (!tmp) return false;
+        reverse_rows(pixels, stride, static_cast<size_t>(h.height), tmp.get());
+    }
+    if (h.right_to_left)
+        mirror_rows(pixels, stride, static_cast<size_t>(h.width), static_cast<size_t>(h.height), pixel_bytes);
+    return true;
+}
+
+// Obtains the picture's buffer, runs fill on it and puts it in order. A
+// failure to obtain memory logs no_memory (with %s for the name); fill
+// logs its own failures. Every failure leaves t without pixels.
+template <class Fill>
+bool make_picture(const tga_header& h, int bpp, const char* no_memory, const char* name, texture* t, Fill fill) {
+    const size_t pixel_bytes = static_cast<size_t>(bpp / 8);
+    const bool made = t->allocate(h.width, h.height, bpp) != nullptr;
+    if (made && !fill(t->m_data)) return drop_picture(t);
+    if (!made || !orient(h, t->m_data, pixel_bytes)) {
+        g_log.error(no_memory, name);
+        return drop_picture(t);
     }
     return true;
 }
@@ -129,15 +164,21 @@ void store_pixels(const unsigned char* src, unsigned char* dst, size_t pixels, s
         bgr_to_rgb(src, dst, pixels);
 }
 
-enum class rle_result { ok, no_header, short_pixel, too_many };
+enum class rle_result { ok, no_header, short_pixel, too_many, stopped };
 
 // Decodes run-length packets of B-byte pixels until n pixels are stored,
 // never writing past them; stops at the first fault. A raw packet's pixels
-// are read before the test for one too many, as are a run's.
+// are read before the test for one too many, as are a run's. Each packet
+// makes at least one pixel, so the loop is bounded by the picture.
 template <size_t B>
-rle_result decode_packets(const unsigned char* in, const unsigned char* const end, unsigned char* out, size_t n) {
-    size_t p = 0;
+rle_result decode_packets(const unsigned char* in, const unsigned char* const end, unsigned char* out, size_t n,
+                          picture_work& work) {
+    size_t p = 0, counted = 0;
     while (p < n) {
+        if (p - counted >= (1 << 16)) {
+            if (!work.add(p - counted)) return rle_result::stopped;
+            counted = p;
+        }
         if (in == end) return rle_result::no_header;
         const unsigned header = *in++;
         const size_t left = n - p;
@@ -163,21 +204,7 @@ rle_result decode_packets(const unsigned char* in, const unsigned char* const en
         out += stored * B;
         p += stored;
     }
-    return rle_result::ok;
-}
-
-bool can_take_alpha(const texture* t, const char* name) {
-    const bool rgb = t->m_format == 0 && t->m_bpp == 24;
-    const bool rgba = t->m_format == 1 && t->m_bpp == 32;
-    if (!rgb && !rgba) {
-        g_log.error("Can only load an alpha channel to RGB / RGBA m_format images. %s caused error", name);
-        return false;
-    }
-    if (!t->m_data || t->m_width <= 0 || t->m_height <= 0) {
-        g_log.error("No picture to take the alpha channel of %s", name);
-        return false;
-    }
-    return true;
+    return work.add(p - counted) ? rle_result::ok : rle_result::stopped;
 }
 
 // The bytes of a run-length stream of B-byte pixels that make its first n
@@ -196,159 +223,148 @@ size_t rle_extent(const unsigned char* in, const unsigned char* const end, size_
     return static_cast<size_t>(in - start);
 }
 
-// What decoding and uploading a picture of h's size takes, to the budget.
-bool within_budget(const tga_header& h, const char* name, size_t decoded, size_t pixel_bytes, size_t picture_bytes) {
-    const picture_claim claim = {name, h.width, h.height,
-                                 decoded + upload_bytes(h.width, h.height, static_cast<int>(pixel_bytes)),
-                                 picture_bytes, picture_bytes};
-    return check_picture_budget(claim);
+// Logs what went wrong in the packets; true when nothing did.
+bool report(rle_result result, const char* name) {
+    switch (result) {
+        case rle_result::ok:
+            return true;
+        case rle_result::no_header:
+            g_log.error("Could not read RLE chunk header");
+            break;
+        case rle_result::short_pixel:
+            g_log.error("Unable to read %s image m_data", name);
+            break;
+        case rle_result::too_many:
+            g_log.error("Too many pixels read");
+            break;
+        case rle_result::stopped:
+            break;
+    }
+    return false;
 }
 
-// Plans from the 18-byte header: a true-colour file uses 18 bytes plus its
-// pixels, stored (type 2) or in packets of at least one byte per pixel more
-// (type 10); a colour-mapped file its map and one index per pixel.
-void plan_tga(const unsigned char* head, size_t n, picture_plan* plan) {
-    plan->prefix = n;
-    if (n < k_header_size) return;
-    byte_reader in(head, n);
-    in.seek(2);
-    const unsigned type = in.u8();
-    in.seek(12);
-    const int width = in.u16(), height = in.u16(), depth = in.u8();
-    const unsigned long long pixels = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
-    unsigned long long b, decoded, data;
-    if ((type == 2 || type == 10) && (depth == 24 || depth == 32)) {
-        b = static_cast<unsigned long long>(depth / 8);
-        decoded = pixels * b;
-        // A packet per pixel at most; the last may run past the picture,
-        // which its decoder reports as such.
-        data = type == 2 ? pixels * b : pixels * (1 + b) + 128 * b;
-    } else if (type == 1 && depth == 8) {
-        b = 3;
-        decoded = pixels * 3;
-        data = k_palette_bytes + pixels;
-    } else {
-        return;
-    }
-    plan->prefix = k_header_size + data;
-    if (width <= 0 || height <= 0) return;
-    plan->has_claim = true;
-    plan->claim = {nullptr, width, height, decoded + upload_bytes(width, height, static_cast<int>(b)), plan->prefix,
-                   plan->prefix};
+bool parse_raw(const unsigned char* head, size_t n, unsigned long long, const char* name, texture* t,
+               tga_header* h) {
+    return parse_true_colour(head, n, tga_uncompressed_header, name, t, h);
 }
 
-}  // namespace
+bool parse_rle(const unsigned char* head, size_t n, unsigned long long, const char* name, texture* t,
+               tga_header* h) {
+    return parse_true_colour(head, n, tga_compressed_header, name, t, h);
+}
 
-bool decode_uncompressed_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
-    tga_header h;
-    if (!read_true_colour_header(data, size, tga_uncompressed_header, name, t, &h)) return drop_picture(t);
-    const size_t pixel_bytes = static_cast<size_t>(h.depth / 8);
-    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    if (size - k_header_size < pixels * pixel_bytes) {
-        g_log.error("Could not read %s image m_data", name);
-        return drop_picture(t);
-    }
-    if (!within_budget(h, name, pixels * pixel_bytes, pixel_bytes, k_header_size + pixels * pixel_bytes))
-        return drop_picture(t);
-    if (!t->allocate(h.width, h.height, h.depth)) {
-        g_log.error("Unable to allocate memory for %s image", name);
-        return drop_picture(t);
-    }
-    store_pixels(data + k_header_size, t->m_data, pixels, pixel_bytes);
-    if (!orient(h, t->m_data, pixel_bytes)) {
-        g_log.error("Unable to allocate memory for %s image", name);
-        return drop_picture(t);
-    }
+bool parse_mapped(const unsigned char* head, size_t n, unsigned long long, const char* name, texture* t,
+                  tga_header* h) {
+    if (!parse_palette(head, n, name, h, t)) return false;
+    t->m_format = 0;
     return true;
 }
 
-bool decode_compressed_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
-    tga_header h;
-    if (!read_true_colour_header(data, size, tga_compressed_header, name, t, &h)) return drop_picture(t);
+// Type 2: the pixels as stored, B, G, R(, A). Work: the bytes read and a
+// step a pixel, (depth / 8 + 1) steps a pixel, as for every such file.
+void plan_raw(const tga_header& h, unsigned long long, picture_plan* plan) {
     const size_t b = static_cast<size_t>(h.depth / 8);
-    const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    plan_data(h, h.pixels() * b, h.pixels() * b, static_cast<int>(b), plan);
+}
+
+// Type 10: packets of pixels. Work: the bytes read, at most a packet header
+// and a pixel for every pixel and a raw packet's overrun past the last, and
+// a step a pixel: (depth / 8 + 2) steps a pixel at the most, which a file of
+// one-pixel packets takes.
+void plan_rle(const tga_header& h, unsigned long long, picture_plan* plan) {
+    const size_t b = static_cast<size_t>(h.depth / 8);
+    plan_data(h, h.pixels() * (1 + b) + 128 * b, h.pixels() * b, static_cast<int>(b), plan);
+}
+
+// Type 1: a colour map, then an index a pixel. Work: the map, the indices
+// read and a step a pixel: 768 + 2 steps a pixel, as for every such file.
+void plan_mapped(const tga_header& h, unsigned long long, picture_plan* plan) {
+    plan_data(h, k_palette_bytes + h.pixels(), h.pixels() * 3, 3, plan);
+}
+
+bool decode_raw(const tga_header& h, const picture_bytes& bytes, picture_job& job, texture* t) {
+    const size_t b = static_cast<size_t>(h.depth / 8);
+    const size_t row = static_cast<size_t>(h.width) * b;
+    if (bytes.size(0) < h.pixels() * b) {
+        g_log.error("Could not read %s image m_data", job.name);
+        return drop_picture(t);
+    }
+    if (!within_budget(h, job, h.pixels() * b, b, k_header_size + h.pixels() * b)) return drop_picture(t);
+    return make_picture(h, h.depth, "Unable to allocate memory for %s image", job.name, t, [&](unsigned char* out) {
+        return convert_rows(h.height, h.width, *job.work, [&](size_t y, size_t rows) {
+            store_pixels(bytes.piece(0) + y * row, out + y * row, rows * static_cast<size_t>(h.width), b);
+        });
+    });
+}
+
+bool decode_rle(const tga_header& h, const picture_bytes& bytes, picture_job& job, texture* t) {
+    const size_t b = static_cast<size_t>(h.depth / 8);
+    const size_t n = h.pixels();
+    const unsigned char* const in = bytes.piece(0);
+    const unsigned char* const end = in + bytes.size(0);
     // A packet carries at most 128 pixels in at least 1 + b bytes, so a file
-    // too short for that cannot hold the picture: refuse it before allocating.
-    if ((size - k_header_size) / (1 + b) < (n + 127) / 128) {
-        g_log.error("Unable to read %s image m_data", name);
+    // too short for that cannot hold the picture: refuse it before
+    // allocating.
+    if (bytes.size(0) / (1 + b) < (n + 127) / 128) {
+        g_log.error("Unable to read %s image m_data", job.name);
         return drop_picture(t);
     }
     // The picture is made of the packets up to its last pixel; bytes after
     // them earn nothing.
-    const size_t packets = b == 4 ? rle_extent<4>(data + k_header_size, data + size, n)
-                                  : rle_extent<3>(data + k_header_size, data + size, n);
-    if (!within_budget(h, name, n * b, b, k_header_size + packets)) return drop_picture(t);
-    if (!t->allocate(h.width, h.height, h.depth)) {
-        g_log.error("Unable to allocate memory for %s image", name);
-        return drop_picture(t);
-    }
-    const rle_result result = b == 4 ? decode_packets<4>(data + k_header_size, data + size, t->m_data, n)
-                                     : decode_packets<3>(data + k_header_size, data + size, t->m_data, n);
-    switch (result) {
-        case rle_result::ok:
-            break;
-        case rle_result::no_header:
-            g_log.error("Could not read RLE chunk header");
-            return drop_picture(t);
-        case rle_result::short_pixel:
-            g_log.error("Unable to read %s image m_data", name);
-            return drop_picture(t);
-        case rle_result::too_many:
-            g_log.error("Too many pixels read");
-            return drop_picture(t);
-    }
-    if (!orient(h, t->m_data, b)) {
-        g_log.error("Unable to allocate memory for %s image", name);
-        return drop_picture(t);
-    }
-    return true;
+    const size_t packets = b == 4 ? rle_extent<4>(in, end, n) : rle_extent<3>(in, end, n);
+    if (!within_budget(h, job, n * b, b, k_header_size + packets)) return drop_picture(t);
+    return make_picture(h, h.depth, "Unable to allocate memory for %s image", job.name, t, [&](unsigned char* out) {
+        return report(b == 4 ? decode_packets<4>(in, end, out, n, *job.work)
+                             : decode_packets<3>(in, end, out, n, *job.work),
+                      job.name);
+    });
 }
 
-bool decode_8bit_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
-    tga_header h;
-    if (!read_palette_header(data, size, name, &h, t)) return drop_picture(t);
-    t->m_format = 0;
-    const size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    if (!within_budget(h, name, pixels * 3, 3, k_header_size + k_palette_bytes + pixels)) return drop_picture(t);
-    if (!t->allocate(h.width, h.height, 24)) {
-        g_log.error("Unable to allocate memory for %s", name);
+bool has_mapped_data(const tga_header& h, const picture_bytes& bytes, const char* name) {
+    if (bytes.size(0) >= k_palette_bytes + h.pixels()) return true;
+    g_log.error("Could not read %s image m_data", name);
+    return false;
+}
+
+bool decode_mapped(const tga_header& h, const picture_bytes& bytes, picture_job& job, texture* t) {
+    if (!has_mapped_data(h, bytes, job.name)) return drop_picture(t);
+    if (!within_budget(h, job, h.pixels() * 3, 3, k_header_size + k_palette_bytes + h.pixels()))
         return drop_picture(t);
-    }
-    const unsigned char* map = data + k_header_size;  // B, G, R entries
+    const unsigned char* map = bytes.piece(0);  // B, G, R entries
     rgb_palette palette;
     for (size_t i = 0; i < 256; ++i) palette.set(i, map[3 * i + 2], map[3 * i + 1], map[3 * i]);
-    const size_t n = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
-    palette.expand(data + k_header_size + k_palette_bytes, n, t->m_data);
-    if (!orient(h, t->m_data, 3)) {
-        g_log.error("Unable to allocate memory for %s", name);
-        return drop_picture(t);
+    const unsigned char* index = map + k_palette_bytes;
+    const size_t w = static_cast<size_t>(h.width);
+    return make_picture(h, 24, "Unable to allocate memory for %s", job.name, t, [&](unsigned char* out) {
+        return convert_rows(h.height, w, *job.work, [&](size_t y, size_t rows) {
+            palette.expand(index + y * w, rows * w, out + y * w * 3);
+        });
+    });
+}
+
+bool can_take_alpha(const texture* t, const char* name) {
+    const bool rgb = t->m_format == 0 && t->m_bpp == 24;
+    const bool rgba = t->m_format == 1 && t->m_bpp == 32;
+    if (!rgb && !rgba) {
+        g_log.error("Can only load an alpha channel to RGB / RGBA m_format images. %s caused error", name);
+        return false;
+    }
+    if (!t->m_data || t->m_width <= 0 || t->m_height <= 0) {
+        g_log.error("No picture to take the alpha channel of %s", name);
+        return false;
     }
     return true;
 }
 
-bool decode_alpha_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
-    if (!can_take_alpha(t, name)) return false;
-    tga_header h;
-    if (!read_palette_header(data, size, name, &h, nullptr)) return false;
-    if (h.width != t->m_width || h.height != t->m_height) {
-        g_log.error("%s is not the same size as the color texture", name);
-        return false;
-    }
-    const size_t w = static_cast<size_t>(h.width);
-    const size_t rows = static_cast<size_t>(h.height);
-    const unsigned char* alpha = data + k_header_size + k_palette_bytes;
-    // Pixel (x, y) of the picture, counted from the bottom left, takes the
-    // alpha value stored for it in the file's own row and column order.
-    auto alpha_at = [&](size_t x, size_t y) {
-        const size_t row = h.top_first ? rows - 1 - y : y;
-        const size_t column = h.right_to_left ? w - 1 - x : x;
-        return alpha[row * w + column];
-    };
+// Puts alpha value at(x, y) into every pixel of t, turning an RGB picture
+// into RGBA; false (t untouched) when the RGBA buffer cannot be had.
+template <class Alpha>
+bool put_alpha(texture* t, Alpha at) {
+    const size_t w = static_cast<size_t>(t->m_width), rows = static_cast<size_t>(t->m_height);
+    const size_t stride = row_stride(t);
     if (t->m_format == 1) {
-        unsigned char* out = t->m_data;
-        const size_t stride = row_stride(t);
         for (size_t y = 0; y < rows; ++y)
-            for (size_t x = 0; x < w; ++x) out[y * stride + 4 * x + 3] = alpha_at(x, y);
+            for (size_t x = 0; x < w; ++x) t->m_data[y * stride + 4 * x + 3] = at(x, y);
         return true;
     }
     unsigned char* rgba = new (std::nothrow) unsigned char[w * rows * 4];
@@ -356,7 +372,6 @@ bool decode_alpha_tga(const unsigned char* data, size_t size, const char* name, 
         g_log.error("Unable to allocate memory for Temporary m_data");
         return false;
     }
-    const size_t stride = row_stride(t);
     for (size_t y = 0; y < rows; ++y) {
         const unsigned char* in = t->m_data + y * stride;
         unsigned char* out = rgba + y * w * 4;
@@ -364,7 +379,7 @@ bool decode_alpha_tga(const unsigned char* data, size_t size, const char* name, 
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
-            out[3] = alpha_at(x, y);
+            out[3] = at(x, y);
         }
     }
     t->set_data(rgba);
@@ -374,45 +389,71 @@ bool decode_alpha_tga(const unsigned char* data, size_t size, const char* name, 
     return true;
 }
 
-bool decode_tga(const unsigned char* data, size_t size, const char* name, texture* t) {
-    if (matches(data, size, tga_uncompressed_header)) return decode_uncompressed_tga(data, size, name, t);
-    if (matches(data, size, tga_compressed_header)) return decode_compressed_tga(data, size, name, t);
-    if (matches(data, size, tga_palette_header)) return decode_8bit_tga(data, size, name, t);
-    g_log.error("%s is not a recognised type of TGA", name);
+// A colour-mapped file whose indices are the alpha values of t's picture
+// of the same size; t is left untouched on failure. Work as for type 1.
+bool parse_alpha(const unsigned char* head, size_t n, unsigned long long, const char* name, texture* t,
+                 tga_header* h) {
+    if (!parse_palette(head, n, name, h, nullptr)) return false;
+    if (h->width == t->m_width && h->height == t->m_height) return true;
+    g_log.error("%s is not the same size as the color texture", name);
+    return false;
+}
+
+bool decode_alpha(const tga_header& h, const picture_bytes& bytes, picture_job& job, texture* t) {
+    if (!has_mapped_data(h, bytes, job.name) || !job.work->add(h.pixels())) return false;
+    const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
+    const unsigned char* alpha = bytes.piece(0) + k_palette_bytes;
+    // Pixel (x, y) of the picture, counted from the bottom left, takes the
+    // alpha value stored for it in the file's own row and column order.
+    return put_alpha(t, [&](size_t x, size_t y) {
+        const size_t row = h.top_first ? rows - 1 - y : y;
+        const size_t column = h.right_to_left ? w - 1 - x : x;
+        return alpha[row * w + column];
+    });
+}
+
+// Each loader: its header's parse, its plan and its decoder, and its entry.
+const planned_format<tga_header> k_raw_steps = {k_header_size, parse_raw, plan_raw, decode_raw};
+const planned_format<tga_header> k_rle_steps = {k_header_size, parse_rle, plan_rle, decode_rle};
+const planned_format<tga_header> k_mapped_steps = {k_header_size, parse_mapped, plan_mapped, decode_mapped};
+const planned_format<tga_header> k_alpha_steps = {k_header_size, parse_alpha, plan_mapped, decode_alpha};
+
+const picture_format k_raw = {"loadUncompressedTGA", "%s does not exist.", "loaded %s correctly.",
+                              read_planned<tga_header, &k_raw_steps>};
+const picture_format k_rle = {"loadCompressedTGA", "%s does not exist.", "loaded %s correctly.",
+                              read_planned<tga_header, &k_rle_steps>};
+const picture_format k_mapped = {"load_uncompressed_8bit_tga", "%s does not exist.", "loaded %s correctly.",
+                                 read_planned<tga_header, &k_mapped_steps>};
+const picture_format k_alpha = {"load_alpha_tga", "%s does not exist.", "loaded %s correctly.",
+                                read_planned<tga_header, &k_alpha_steps>, can_take_alpha};
+// The loaders by the template their first 12 bytes match, in this order.
+const struct {
+    const unsigned char* header;
+    const picture_format* format;
+} k_types[] = {{tga_uncompressed_header, &k_raw}, {tga_compressed_header, &k_rle}, {tga_palette_header, &k_mapped}};
+
+}  // namespace
+
+bool load_tga_from(const picture_origin& origin, texture* t, picture_work* work) {
+    unsigned char head[12];
+    size_t n = sizeof head;
+    if (!read_head(origin, "%s does not exist", head, &n)) return drop_picture(t);
+    for (const auto& type : k_types)
+        if (matches(head, n, type.header)) return load_picture(*type.format, origin, t, work);
+    g_log.error("%s is not a recognised type of TGA", origin.name);
     return drop_picture(t);
 }
 
-bool load_tga(const char* name, texture* t) {
-    file_bytes head;
-    if (!read_loader_file(name, "%s does not exist", &head, 12)) return drop_picture(t);
-    if (matches(head.data.get(), head.size, tga_uncompressed_header)) return loadUncompressedTGA(name, t);
-    if (matches(head.data.get(), head.size, tga_compressed_header)) return loadCompressedTGA(name, t);
-    if (matches(head.data.get(), head.size, tga_palette_header)) return load_uncompressed_8bit_tga(name, t);
-    g_log.error("%s is not a recognised type of TGA", name);
-    return drop_picture(t);
-}
-
-// The three loaders and the alpha loader read what the header says the file
-// can hold and hand it to the matching decoder.
-static bool load_with(const char* name, texture* t, const char* loader, image_decoder decode) {
-    const picture_reader reader = {loader, "%s does not exist.", k_header_size, plan_tga, decode};
-    return load_file_with(name, t, reader);
-}
+bool load_tga(const char* name, texture* t) { return load_tga_from(picture_origin{name}, t, nullptr); }
 
 bool loadUncompressedTGA(const char* name, texture* t) {
-    return load_with(name, t, "loadUncompressedTGA", decode_uncompressed_tga);
+    return load_picture(k_raw, picture_origin{name}, t, nullptr);
 }
 
-bool loadCompressedTGA(const char* name, texture* t) {
-    return load_with(name, t, "loadCompressedTGA", decode_compressed_tga);
-}
+bool loadCompressedTGA(const char* name, texture* t) { return load_picture(k_rle, picture_origin{name}, t, nullptr); }
 
 bool load_uncompressed_8bit_tga(const char* name, texture* t) {
-    return load_with(name, t, "load_uncompressed_8bit_tga", decode_8bit_tga);
+    return load_picture(k_mapped, picture_origin{name}, t, nullptr);
 }
 
-bool load_alpha_tga(const char* name, texture* t) {
-    picture_reader reader = {"load_alpha_tga", "%s does not exist.", k_header_size, plan_tga, decode_alpha_tga};
-    reader.ready = [](const texture* p, const char* n) { return can_take_alpha(p, n); };
-    return load_file_with(name, t, reader);
-}
+bool load_alpha_tga(const char* name, texture* t) { return load_picture(k_alpha, picture_origin{name}, t, nullptr); }

@@ -6,6 +6,7 @@
 #include "particles/particle_system.h"
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "program/quit_while_loading.h"
 #include "render/renderer.h"
 #include "render/texture.h"
 #include "sky/sky_dome.h"
@@ -80,7 +81,7 @@ static void prepare_first_frame() {
     g_renderer->m_triangles = 0;
 }
 
-void setup_scene(app*) {
+void setup_scene(app* a) {
     // The world's objects are required: made with plain new (see
     // base/out_of_memory.h).
     g_camera = new camera();
@@ -98,14 +99,16 @@ void setup_scene(app*) {
     g_camera->set_speed(15.0f);
 
     // Every picture of the data folder, the ground and the model's skins,
-    // draws from one allowance.
+    // draws from one allowance, and a quit is answered while they load.
     shared_picture_allowance pictures;
+    quit_while_loading quit(a);
     load_image("textures/grass.jpg", g_grass_texture);
     g_grass_texture->m_keep_pixels = false;  // nothing draws it, let alone reads it
     g_grass_texture->upload();
 
     g_oak_model = new model_instance();
     load_md3("models/mapobjects/oak/", "oak3.md3", g_oak_model);
+    if (quit.stopped()) return;  // the program ends without building the rest
     stand_on_ground(g_oak_model);
     g_tree_pool->m_model = g_oak_model;
 

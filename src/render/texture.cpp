@@ -19,20 +19,10 @@ image::~image() {
 }
 
 unsigned char* image::allocate(int width, int height, int bpp) {
-    delete[] m_data;
-    m_data = nullptr;
-    const long long size = static_cast<long long>(width) * height * bpp / 8;
-    if (width < 0 || height < 0 || bpp < 0 || size > 0x7fffffffLL) {
-        g_log.error("Unable to allocate memory for texture");
-        return nullptr;
-    }
-    m_data = new (std::nothrow) unsigned char[size > 0 ? size : 1];
-    if (!m_data) {
-        g_log.error("Unable to allocate memory for texture");
-        return nullptr;
-    }
-    std::memset(m_data, 0, size > 0 ? size : 1);
-    m_row_alignment = 1;
+    const bool sides = width >= 0 && height >= 0 && bpp >= 0;
+    const unsigned long long pixels = sides ? static_cast<unsigned long long>(width) * height : 0;
+    const bool fits = sides && (bpp == 0 || pixels <= 8ULL * 0x7fffffffULL / static_cast<unsigned>(bpp));
+    if (!allocate_bytes(fits ? static_cast<int>(pixels * static_cast<unsigned>(bpp) / 8) : -1)) return nullptr;
     m_width = width;
     m_height = height;
     m_bpp = bpp;
@@ -41,12 +31,7 @@ unsigned char* image::allocate(int width, int height, int bpp) {
 
 unsigned char* image::allocate_bytes(int size) {
     delete[] m_data;
-    m_data = nullptr;
-    if (size < 0) {
-        g_log.error("Unable to allocate memory for texture");
-        return nullptr;
-    }
-    m_data = new (std::nothrow) unsigned char[size > 0 ? size : 1];
+    m_data = size >= 0 ? new (std::nothrow) unsigned char[size > 0 ? size : 1] : nullptr;
     if (!m_data) {
         g_log.error("Unable to allocate memory for texture");
         return nullptr;

@@ -4,7 +4,6 @@
 #include "base/input_file.h"
 #include "base/logger.h"
 #include "image/image_loader.h"
-#include "image/picture_budget.h"
 #include "render/texture.h"
 #include "vegetation/model_instance.h"
 
@@ -472,9 +471,6 @@ private:
     std::string m_path;
     std::map<std::string, texture*> m_by_name;
     std::map<file_identity, texture*> m_by_file;
-    // The skins draw from the allowance of the folder's pictures (or, for a
-    // model loaded on its own, from one of their own).
-    shared_picture_allowance m_allowance;
 };
 
 }  // namespace

@@ -349,3 +349,57 @@ TEST(Hostile, AModelCostlyToDrawIsRefusedAndEscapeStillEndsTheProgram) {
         EXPECT_EQ(errors[0] + "\n", r.out) << "the error, and only it, is echoed";
     }
 }
+
+TEST(Hostile, PicturesSlowToDecodeAreRefusedAndEscapeStillEndsTheProgram) {
+    require_display();
+    auto skins_named = [](const std::vector<std::string>& skins) {
+        std::vector<hostile::surface_spec> surfaces;
+        for (const std::string& skin : skins) surfaces.push_back(hostile::surface("part", 3, {skin}));
+        for (hostile::surface_spec& s : surfaces) s.triangles = 1;
+        return hostile::md3(surfaces);
+    };
+    const std::string grass = "textures/grass.jpg";
+    const std::string bark_jpeg = std::string(k_bark) + ".jpg";
+    const std::string rows = "textures/rows.pcx";
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& dir)> make;
+        std::vector<std::string> errors;  // the start of each error line
+    } cases[] = {
+        // 3 KB of 16064 x 345 pixels whose refinement scans come again 254 times.
+        {"refined-again",
+         [&](const std::string& dir) {
+             return hostile::save(dir + "/" + grass, hostile::jpeg_repeated_refinements(16064, 345, 254));
+         },
+         {"<!> textures/grass.jpg is not a readable JPEG file: Inconsistent progression sequence"}},
+        // The same kind near the ceiling, paid for by 4 MB of zero bytes, as
+        // the ground and as the bark skin (found under bark.tga.jpg).
+        {"ceiling",
+         [&](const std::string& dir) {
+             const hostile::bytes b = hostile::jpeg_repeated_first_scans(10000, 2000, 250, 4 << 20);
+             return hostile::save(dir + "/" + grass, b) && unlink((dir + "/" + k_bark).c_str()) == 0 &&
+                    hostile::save(dir + "/" + bark_jpeg, b);
+         },
+         {"<!> textures/grass.jpg takes more work to decode than a 10000 x 2000 picture needs",
+          "<!> models/mapobjects/oak/bark.tga does not exist", "<!> models/mapobjects/oak/bark.tga.tga does not exist",
+          "<!> models/mapobjects/oak/bark.tga.jpg takes more work to decode than a 10000 x 2000 picture needs"}},
+        // A skin of 1 x 16384 pixels and 65535 bytes a row, sparse.
+        {"long-rows",
+         [&](const std::string& dir) {
+             return hostile::save_pcx_with_long_rows(dir + "/" + rows, 1, 16384, 65535) &&
+                    hostile::save(dir + "/" + k_model, skins_named({rows}));
+         },
+         {"<!> textures/rows.pcx has 65535 bytes per line, more than its width of 1 pixels can use",
+          "<!> textures/rows.pcx.tga does not exist", "<!> textures/rows.pcx.jpg does not exist."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_assets(std::string("slow-") + c.name);
+        ASSERT_TRUE(c.make(dir));
+        const run_result r = run_briefly(dir);
+        ASSERT_TRUE(r.ran) << r.why;
+        const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+        ASSERT_EQ(c.errors.size(), errors.size()) << joined(errors);
+        for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(0u, errors[i].rfind(c.errors[i], 0)) << errors[i];
+    }
+}

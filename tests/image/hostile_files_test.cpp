@@ -10,6 +10,7 @@
 #include "image/image_loader.h"
 #include "image/image_util.h"
 #include "image/picture_budget.h"
+#include "image/picture_source.h"
 
 #include <gtest/gtest.h>
 
@@ -244,13 +245,23 @@ TEST(HostileFiles, PicturesShareOneAllowanceAndAFileEarnsItsShareOnce) {
         EXPECT_EQ(24 * mib, folder.left());
         EXPECT_TRUE(check_picture_budget(claim(100, 2 * mib)));  // its share pays: 128 MiB
         EXPECT_EQ(24 * mib, folder.left());
-        shared_picture_allowance skins;                            // an inner scope draws from the same
         EXPECT_FALSE(check_picture_budget(claim(30, 64 * 1024)));  // 4 MiB share, 24 left
         EXPECT_EQ(
             "p claims 100 x 100 pixels, which take 30.0 MiB to decode and upload; 65536 bytes of picture data "
             "may take at most 28.0 MiB",
             last_error());
-        EXPECT_EQ(24 * mib, skins.left());
+        {
+            // There is one allowance: a second one opened meanwhile is a
+            // mistake, said in the log, and changes nothing.
+            test_support::clear_log();
+            shared_picture_allowance second;
+            EXPECT_EQ("a second picture allowance was opened while the first is open; it has no effect",
+                      last_error());
+            EXPECT_EQ(24 * mib, second.left());
+            EXPECT_FALSE(check_picture_budget(claim(30, 64 * 1024)));
+        }
+        EXPECT_EQ(24 * mib, folder.left());
+        EXPECT_FALSE(check_picture_budget(claim(30, 64 * 1024)));  // still the same allowance
         // All pictures together: 512 MiB, whoever pays.
         EXPECT_TRUE(check_picture_budget(claim(250, 4 * mib)));
         EXPECT_EQ(122 * mib, folder.total_left());
@@ -269,10 +280,9 @@ TEST(HostileFiles, PicturesShareOneAllowanceAndAFileEarnsItsShareOnce) {
         shared_picture_allowance folder;
         const picture_claim c = claim(40, 160 * 1024);  // 10 MiB share
         for (const char* name : {"share.bin", "./other-name.bin", "copy.bin"}) {
-            input_file file;
-            ASSERT_EQ(file_status::ok, open_input_file(name, &file));
-            const picture_file_scope scope(file);
-            const bool ok = check_picture_budget(c);
+            picture_source file;
+            ASSERT_TRUE(file.open(picture_origin{name}, "%s cannot be opened"));
+            const bool ok = check_picture_budget(c, &file);
             EXPECT_EQ(std::string(name) != "./other-name.bin", ok) << name;
         }
         unlink("share.bin");

@@ -45,6 +45,16 @@ inline bytes index_palette() {
     return p;
 }
 
+// A PCX of width x height with bytes_per_line indices a row, the given
+// run-length data and the palette above.
+inline bytes indexed_pcx(int width, int height, int bytes_per_line, const bytes& runs) {
+    pcx_fields s;
+    s.xmax = width - 1;
+    s.ymax = height - 1;
+    s.bytes_per_line = bytes_per_line;
+    return pcx(s, runs, index_palette());
+}
+
 // ---- JPEG ----------------------------------------------------------------
 
 // Encodes top-first samples (components per pixel for the colour space);

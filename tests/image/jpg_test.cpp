@@ -1,5 +1,4 @@
 // JPEG loader on pictures encoded by the tests with libjpeg's compressor.
-#include "image/image_decoders.h"
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
 
@@ -176,7 +175,7 @@ TEST(Jpg, MemoryDecoderMatchesTheFileLoader) {
     texture from_file, from_memory;
     ASSERT_TRUE(load("m.jpg", jpeg, &from_file));
     clear_log();
-    ASSERT_TRUE(decode_jpg(jpeg.data(), jpeg.size(), "m.jpg", &from_memory));
+    ASSERT_TRUE(decode_image(jpeg.data(), jpeg.size(), "m.jpg", &from_memory));
     EXPECT_EQ(test_support::count_log_errors(), 0);
     EXPECT_EQ(tight_pixels(from_memory), tight_pixels(from_file));
 }

@@ -95,7 +95,9 @@ TEST(ForestSteps, TheWatchSeesStartUpAndEveryFrameInTheProgramsOrder) {
         bool window;
         std::string steps;
     } cases[] = {
-        {true, std::string("init ready:renderer-set,no-world started ") + frame + " " + frame +
+        // While the data folder loads the window's events are read, at
+        // least once (the missing files here load in no time).
+        {true, std::string("init ready:renderer-set,no-world (events )+started ") + frame + " " + frame +
                    " app-destroyed stopped"},
         // No window: the watch sees nothing, the application is destroyed,
         // and main's status is 1.

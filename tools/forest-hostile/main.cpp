@@ -248,6 +248,44 @@ bool three_photo_jpegs(const case_folders& f) {
     return three_jpegs(f, hostile::jpeg(3072, 4096, 3, jpeg_coding::baseline));
 }
 
+// ---- pictures slow to decode ------------------------------------------------
+
+// The picture: 16064 x 345 grey, 254 refinements of coefficients 1
+// to 63 over every block repeated after its own, 3 KB.
+bool jpeg_refined_again(const case_folders& f) {
+    return save(f.in(k_grass), hostile::jpeg_repeated_refinements(16064, 345, 254));
+}
+
+// b as grass.jpg and as the bark skin (bark.tga gone, the name the model
+// loader tries after it, bark.tga.jpg).
+bool grass_and_bark(const case_folders& f, const bytes& b) {
+    return save(f.in(k_grass), b) && unlink(f.in(k_bark).c_str()) == 0 && save(f.in(k_bark) + ".jpg", b);
+}
+
+// 10000 x 2000 grey, 250 MiB to decode and upload, paid for by 4 MB of zero
+// bytes in its coded data.
+bool jpeg_ceiling_refined(const case_folders& f) {
+    return grass_and_bark(f, hostile::jpeg_repeated_refinements(10000, 2000, 250, 4 << 20));
+}
+
+bool jpeg_ceiling_first_scans(const case_folders& f) {
+    return grass_and_bark(f, hostile::jpeg_repeated_first_scans(10000, 2000, 250, 4 << 20));
+}
+
+bool pcx_long_rows(const case_folders& f) {
+    std::vector<std::string> skins;
+    for (int i = 0; i < 32; ++i) {
+        skins.push_back("textures/rows" + std::to_string(i) + ".pcx");
+        if (!hostile::save_pcx_with_long_rows(f.in(skins.back()), 1, 16384, 65535)) return false;
+    }
+    return save(f.in(k_model), model_naming(skins));
+}
+
+bool bitmap_gap(const case_folders& f) {
+    return hostile::save_bitmap_with_gap(f.in("textures/gap.bmp"), 255u << 20) &&
+           save(f.in(k_model), model_naming({"textures/gap.bmp"}));
+}
+
 // ---- links out of the folder, and devices -----------------------------------
 
 bool skin_link_out(const case_folders& f) {
@@ -315,6 +353,20 @@ const hostile_case k_cases[] = {
     {"three-flat-jpegs", "grass.jpg and two skins: flat 3072 x 4096 JPEGs, uploaded at 4096 x 4096",
      three_flat_jpegs},
     {"three-photo-jpegs", "grass.jpg and two skins: 3072 x 4096 JPEGs of 9.6 MB each", three_photo_jpegs},
+    // What a folder of a few kilobytes did with pictures that cost far more
+    // time to decode than their pixels need.
+    {"jpeg-refined-again", "grass.jpg: 16064 x 345 grey, arithmetic, 254 repeated refinements of every block (3 KB)",
+     jpeg_refined_again},
+    {"jpeg-ceiling-refined",
+     "grass.jpg and the bark skin: 10000 x 2000 grey, 250 repeated refinements, 4 MB of zero bytes (250 MiB each)",
+     jpeg_ceiling_refined},
+    {"jpeg-ceiling-first-scans",
+     "the same with the first pass of coefficients 1 to 63 repeated, a progression libjpeg takes without a warning",
+     jpeg_ceiling_first_scans},
+    {"pcx-long-rows", "32 skins: 1 x 16384 PCX files of 65535 bytes a row, 34 MB with nothing on disk",
+     pcx_long_rows},
+    {"bitmap-gap", "a skin that is a 1 x 1 bitmap whose row lies 255 MiB after its colour table, nothing on disk",
+     bitmap_gap},
     {"skin-link-out", "bark.tga a link to a picture outside the folder, leaves.tga one that climbs out",
      skin_link_out},
     {"models-link-out", "models a link to a copy of the models folder outside", models_link_out},

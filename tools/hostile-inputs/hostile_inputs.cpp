@@ -1,5 +1,6 @@
 #include "hostile_inputs.h"
 
+#include "bmp_writer.h"
 #include "jpeg_writer.h"
 #include "md3_writer.h"
 #include "pcx_writer.h"
@@ -74,6 +75,66 @@ bytes jpeg_padded(bytes b, size_t n, jpeg_padding where) {
     }
     b.insert(b.begin() + 2, comments.begin(), comments.end());
     return b;
+}
+
+// ---- pictures slow to decode ----------------------------------------------
+
+bytes jpeg_with_scans(bytes file, int count, int ss, int se, int ah, int al) {
+    const bytes scan = {0xFF, 0xDA, 0, 8, 1, 1, 0, static_cast<uint8_t>(ss), static_cast<uint8_t>(se),
+                        static_cast<uint8_t>(ah << 4 | al)};
+    file.resize(file.size() - 2);  // the end-of-image marker, put back after the scans
+    for (int i = 0; i < count; ++i) file.insert(file.end(), scan.begin(), scan.end());
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
+namespace {
+
+// A flat grey arithmetic-coded picture of the given scans, with pad zero
+// bytes of coded data after the last.
+bytes flat_grey(int width, int height, std::vector<jpeg_scan_info> scans, size_t pad) {
+    jpeg_options options;
+    options.arithmetic = true;
+    options.scans = std::move(scans);
+    bytes b = jpeg_from_rows(
+        width, height, JCS_GRAYSCALE, 1, [&](int, JSAMPLE* row) { std::fill(row, row + width, JSAMPLE(128)); },
+        options);
+    b.insert(b.end() - 2, pad, 0);
+    return b;
+}
+
+}  // namespace
+
+bytes jpeg_repeated_refinements(int width, int height, int count, size_t pad) {
+    const bytes b = flat_grey(width, height, {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}}, pad);
+    return jpeg_with_scans(b, count, 1, 63, 1, 0);
+}
+
+bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad) {
+    const bytes b = flat_grey(width, height, {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}}, pad);
+    return jpeg_with_scans(b, count, 1, 63, 0, 0);
+}
+
+bool save_pcx_with_long_rows(const std::string& path, int width, int height, int bytes_per_line) {
+    pcx_fields s;
+    s.xmax = width - 1;
+    s.ymax = height - 1;
+    s.bytes_per_line = bytes_per_line;
+    const bytes file = pcx(s, {});
+    const bytes head(file.begin(), file.begin() + 128), palette(file.begin() + 128, file.end());
+    const size_t runs = (static_cast<size_t>(bytes_per_line) * height + 62) / 63 * 2;
+    return save_sparse(path, head, runs, palette);
+}
+
+bool save_bitmap_with_gap(const std::string& path, size_t gap) {
+    bmp_fields s;
+    s.bpp = 8;
+    for (int i = 0; i < 256; ++i) s.table.insert(s.table.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    s.pixels = {5, 0, 0, 0};
+    bytes head = bmp(s);
+    head.resize(head.size() - s.pixels.size());
+    set_i32(head, 10, static_cast<int32_t>(head.size() + gap));  // where the row starts
+    return save_sparse(path, head, gap, s.pixels);
 }
 
 // ---- run-length pictures -------------------------------------------------

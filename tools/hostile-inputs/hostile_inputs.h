@@ -47,6 +47,34 @@ enum class jpeg_padding { after_end, comments };
 
 bytes jpeg_padded(bytes b, size_t n, jpeg_padding where);
 
+// ---- pictures slow to decode ----------------------------------------------
+
+// The file with copies of one scan added before its end-of-image marker:
+// count start-of-scan headers of the first component, coefficients from ss
+// to se, successive approximation ah and al, each without coded data (an
+// arithmetic decoder reads that as decisions that always go the same way).
+bytes jpeg_with_scans(bytes file, int count, int ss, int se, int ah, int al);
+
+// A flat grey arithmetic-coded progressive picture, a few KB, whose last
+// scan, a refinement of coefficients 1 to 63, comes count more times: each
+// copy refines what is refined already. pad zero bytes of coded data follow
+// the last real scan (bytes the picture is made of, which pay for it).
+bytes jpeg_repeated_refinements(int width, int height, int count, size_t pad = 0);
+
+// The same with an AC scan (coefficients 1 to 63, first and only pass)
+// that comes count more times: a progression libjpeg takes without a
+// warning, each copy going over every block again.
+bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad = 0);
+
+// A PCX claiming width x height pixels and bytes_per_line indices a row,
+// with nothing on disk between its header and its palette: a sparse file
+// just long enough for its rows in runs of 63 indices.
+bool save_pcx_with_long_rows(const std::string& path, int width, int height, int bytes_per_line);
+
+// A 1 x 1 8-bit bitmap (index 5 of a grey ramp) whose row starts gap bytes
+// after its colour table, with nothing on disk in the gap.
+bool save_bitmap_with_gap(const std::string& path, size_t gap);
+
 // ---- run-length pictures -------------------------------------------------
 
 // A 32-bit run-length TGA of width x height made of the fewest bytes that can
