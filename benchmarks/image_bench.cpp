@@ -83,7 +83,7 @@ bytes jpeg_file() {
 }
 
 struct bench_file {
-    std::string path;
+    std::string name;  // within the benchmark's folder
     bytes data;
 };
 
@@ -109,8 +109,8 @@ struct bench_files {
         if (dir != ".") std::filesystem::remove_all(dir, ignored);
     }
     bench_file make(const char* name, bytes data) {
-        bench_file f{dir + "/" + name, std::move(data)};
-        file_writers::write_file(f.path, f.data);
+        bench_file f{name, std::move(data)};
+        file_writers::write_file(dir + "/" + name, f.data);
         return f;
     }
 };
@@ -120,19 +120,26 @@ const bench_files& files() {
     return instance;
 }
 
+// Pictures are read from the data folder, the working directory, as the
+// program reads them: the benchmark works in its folder while it loads.
 void load_file(benchmark::State& state, const bench_file& file) {
+    std::error_code error;
+    const std::filesystem::path before = std::filesystem::current_path(error);
+    std::filesystem::current_path(files().dir, error);
+    if (error) state.SkipWithError("cannot enter the benchmark's folder");
     texture t;
     for (auto _ : state) {
-        if (!load_image(file.path.c_str(), &t)) state.SkipWithError("load failed");
+        if (!load_image(file.name.c_str(), &t)) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(t.m_data);
     }
+    std::filesystem::current_path(before, error);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_size * k_size * (t.m_bpp / 8));
 }
 
 void decode_memory(benchmark::State& state, const bench_file& file) {
     texture t;
     for (auto _ : state) {
-        if (!decode_image(file.data.data(), file.data.size(), file.path.c_str(), &t))
+        if (!decode_image(file.data.data(), file.data.size(), file.name.c_str(), &t))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(t.m_data);
     }
@@ -183,7 +190,7 @@ BENCHMARK(BM_ImageDecodePcx);
 
 // libjpeg alone on the same file: open, decode into a buffer, close.
 void BM_ImageLibjpegBare(benchmark::State& state) {
-    const std::string& path = files().jpg.path;
+    const std::string path = files().dir + "/" + files().jpg.name;
     bytes pixels(static_cast<size_t>(k_size) * k_size * 3);
     std::vector<JSAMPROW> rows(k_size);
     for (int i = 0; i < k_size; ++i) rows[i] = pixels.data() + static_cast<size_t>(i) * k_size * 3;
