@@ -44,11 +44,11 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
         first = false;
     }
     std::fprintf(f, "\n  }");
-    // The compared flights frame by frame.
-    bool any_compared = false;
+    // Every flight frame by frame.
+    bool any_series = false;
     for (const auto& [mode, s] : results) {
         if (s.per_frame.empty()) continue;
-        std::fprintf(f, "%s\n    \"%s\": {", any_compared ? "," : ",\n  \"per_frame\": {", mode.c_str());
+        std::fprintf(f, "%s\n    \"%s\": {", any_series ? "," : ",\n  \"per_frame\": {", mode.c_str());
         bool first_series = true;
         for (const auto& [name, series] : s.per_frame) {
             std::fprintf(f, "%s\n      \"%s\": [", first_series ? "" : ",", name.c_str());
@@ -60,9 +60,9 @@ void write_json(const std::string& path, const std::map<std::string, summary>& r
             first_series = false;
         }
         std::fprintf(f, "\n    }");
-        any_compared = true;
+        any_series = true;
     }
-    if (any_compared) std::fprintf(f, "\n  }");
+    if (any_series) std::fprintf(f, "\n  }");
     if (!o.distances.empty()) {
         std::fprintf(f, ",\n  \"switch_curve\": [");
         for (size_t i = 0; i < o.distances.size(); ++i) {
