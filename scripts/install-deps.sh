@@ -6,6 +6,7 @@
 #   program   building and running forest, its tools and its tests
 #   valgrind  the valgrind flight
 #   fuzzing   clang and its sanitizer and libFuzzer runtime
+#   plots     matplotlib, for scripts/plot-bench.py's figures
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
 # the others out; the script then fails at the end, naming it.
@@ -14,7 +15,7 @@ set -euo pipefail
 say() { echo "install-deps: $*"; }
 
 groups=("$@")
-[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing)
+[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -52,6 +53,7 @@ group_packages() {
         libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev \
         libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
     valgrind) echo valgrind ;;
+    plots) echo python3 python3-matplotlib ;;
     fuzzing)
       local version runtime
       version=$(clang_version)
@@ -71,8 +73,8 @@ missing_of() {
 
 for g in "${groups[@]}"; do
   case $g in
-    program | valgrind | fuzzing) ;;
-    *) say "unknown group '$g' (groups: program valgrind fuzzing)" >&2; exit 2 ;;
+    program | valgrind | fuzzing | plots) ;;
+    *) say "unknown group '$g' (groups: program valgrind fuzzing plots)" >&2; exit 2 ;;
   esac
 done
 
