@@ -4,8 +4,11 @@
 # your display, or, without a display it can reach, in a private X server.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Seconds since run.sh started, for the times it prints.
+elapsed() { echo "$SECONDS s"; }
 
 scripts/install-deps.sh program
+echo "== packages: ready, $(elapsed) after ./run.sh started"
 
 # The X display to fly on, or why there is none.
 no_display=""
@@ -20,15 +23,17 @@ fi
 targets=(forest forest-data)
 [ -n "$no_display" ] && targets+=(forest-bench)
 echo "== build: ${targets[*]}"
+build_start=$SECONDS
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
+echo "== build: done in $((SECONDS - build_start)) s, $(elapsed) after ./run.sh started"
 
 data="$PWD/build/data"
 cd "$data"
 
 if [ -z "$no_display" ]; then
   cat <<EOF
-Starting forest on display $DISPLAY. Its window takes the pointer and the keyboard:
+Starting forest on display $DISPLAY, $(elapsed) after ./run.sh started. Its window takes the pointer and the keyboard:
   mouse                  look around
   W or up arrow          walk forwards
   S or down arrow        walk backwards
@@ -41,7 +46,7 @@ EOF
 fi
 
 echo "$no_display"
-echo "Running it in a private Xvfb instead: a few seconds of the program, then a recorded flight."
+echo "Running it in a private Xvfb instead ($(elapsed) after ./run.sh started): a few seconds of the program, then a recorded flight."
 ../../scripts/with-xvfb.sh bash -c '
   ../forest & pid=$!
   sleep 4
@@ -56,3 +61,4 @@ echo "Running it in a private Xvfb instead: a few seconds of the program, then a
 '
 echo
 echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png; the flight's log is $(dirname "$PWD")/forest-bench.log"
+echo "./run.sh took $(elapsed)."
