@@ -96,10 +96,10 @@ def plot_frame_time(report, path):
         ms = series[mode]
         ax.plot(range(len(ms)), ms, color=MODE_COLOURS[mode], linewidth=1.2, label=MODE_TEXT[mode])
     ax.set_yscale("log")
-    # Plain numbers on the log scale (2, 5, 10, 20 ms ...), not powers of ten.
-    plain = matplotlib.ticker.FuncFormatter(lambda v, _: f"{v:g}")
-    ax.yaxis.set_major_formatter(plain)
-    ax.yaxis.set_minor_formatter(plain)
+    # Plain numbers on the log scale (1, 2, 5, 10, 20 ms ...), not powers of ten.
+    ax.yaxis.set_major_locator(matplotlib.ticker.LogLocator(subs=(1, 2, 5)))
+    ax.yaxis.set_major_formatter(matplotlib.ticker.FuncFormatter(lambda v, _: f"{v:g}"))
+    ax.yaxis.set_minor_formatter(matplotlib.ticker.NullFormatter())
     ax.set_xlim(-0.5, frames - 0.5)
     ax.set_xlabel(f"frame (one every {report.get('time_step_s', 0.1):g} s of flight time)")
     ax.set_ylabel("frame time (ms, log scale)")
@@ -107,9 +107,17 @@ def plot_frame_time(report, path):
     each = f"each frame the median of {runs} runs" if isinstance(runs, int) and runs > 1 else "one run"
     ax.set_title(f"Frame time along the flight, {report.get('trees', '?')} trees ({each})")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend(loc="upper right")
+    legend_in_mode_order(ax, "upper right")
     save(fig, path)
     return None
+
+
+def legend_in_mode_order(ax, where):
+    """The legend with the modes in the order impostors, meshes, floor."""
+    handles, labels = ax.get_legend_handles_labels()
+    rank = {text: i for i, text in enumerate(MODE_TEXT.values())}
+    order = sorted(range(len(labels)), key=lambda i: rank.get(labels[i], -1))
+    ax.legend([handles[i] for i in order], [labels[i] for i in order], loc=where)
 
 
 def curve_mode(distance):
@@ -191,8 +199,7 @@ def plot_forest_size(report, path):
     bottom.set_ylabel("peak resident memory (MiB)")
     bottom.set_xlabel("trees drawn per frame (median over the flight)")
     for ax in (top, bottom):
-        ax.set_ylim(bottom=0)
-        ax.margins(y=0.12)
+        ax.set_ylim(0, ax.get_ylim()[1] * 1.1)  # room above the highest point for its label
         ax.grid(True, alpha=0.3)
         ax.legend(loc="upper left")
     save(fig, path)
