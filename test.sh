@@ -24,6 +24,10 @@ source scripts/phases.sh
 # and the window tests, which start the real binary or grab the display.
 sanitized=(base program math image sky particles vegetation render tools)
 
+phase_packages() {
+    scripts/install-deps.sh
+}
+
 phase_build() {
     scripts/build.sh build
 }
@@ -65,14 +69,11 @@ ctest_failures() {
 phase_tests_failure() { ctest_failures "$1"; }
 phase_sanitizer_tests_failure() { ctest_failures "$1"; }
 
-phase_packages() {
-    scripts/install-deps.sh
-}
-
-# The build the tests wait for, and the tests, run first; the other trees
-# build meanwhile at a lower priority, filling what the cores leave idle.
+# The packages first, in the foreground (apt-get may need a password); then
+# the build the tests wait for, and the tests, while the other trees build
+# at a lower priority, filling what the cores leave idle.
 #     NAME             NEEDS            NICE  SHOWN WHEN IT ENDS            TITLE
-phase packages         ""               0     "install-deps"                "packages (scripts/install-deps.sh)"
+phase packages         ""               0     ""                            "packages (scripts/install-deps.sh)"
 phase build            packages         0     "warning:"                    "build"
 phase tests            build            0     "tests passed|tests failed"   "tests (unit, OpenGL, end-to-end)"
 phase sanitizer_build  packages         10    "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
@@ -80,4 +81,5 @@ phase sanitizer_tests  sanitizer_build  0     "tests passed|tests failed"   "san
 phase sanitizer_flight sanitizer_build  0     "sanitizer report"            "sanitizer flight (forest-bench, every mode)"
 phase fuzz_build       packages         10    ""                            "fuzz build (clang, libFuzzer, ASan + UBSan)"
 phase fuzzing          fuzz_build       0     "executions"                  "fuzzing (every target 20 s, two at a time)"
+phase_run_now packages
 run_phases

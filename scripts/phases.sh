@@ -7,7 +7,11 @@
 #                                      niceness NICE; SHOW is an extended
 #                                      regular expression of the log lines to
 #                                      print when it ends ("" for none)
-#   run_phases                         runs them all; fails if any failed
+#   phase_run_now NAME                 runs a declared phase at once, in the
+#                                      foreground with its output on the
+#                                      terminal (one that may ask for a
+#                                      password, as installing packages may)
+#   run_phases                         runs the others; fails if any failed
 #
 # Each phase runs in the background with its output in $PHASE_LOGS/NAME.log.
 # It is announced ("== TITLE") when it starts and again with its wall time
@@ -143,6 +147,37 @@ phase_summary() {
     echo "== every phase passed (logs in $PHASE_LOGS/)"
 }
 
+# Sets PHASE_CPU_NOW to the CPU seconds of this shell and of the children
+# it waited for (times must run in this shell, not in a subshell).
+phase_own_cpu() {
+    local file
+    file=$(mktemp)
+    times >"$file"
+    PHASE_CPU_NOW=$(phase_cpu_of_times <"$file")
+    rm -f "$file"
+}
+
+phase_run_now() {
+    local name=$1 cpu_before status=0
+    PHASE_T0=${PHASE_T0:-${EPOCHREALTIME/,/.}}
+    mkdir -p "$PHASE_LOGS"
+    phase_own_cpu
+    cpu_before=$PHASE_CPU_NOW
+    PHASE_START[$name]=$(phase_clock)
+    echo "== ${PHASE_TITLE[$name]}"
+    "phase_$name" || status=$?
+    PHASE_WALL[$name]=$(awk -v a="$(phase_clock)" -v b="${PHASE_START[$name]}" 'BEGIN { printf "%.1f", a - b }')
+    phase_own_cpu
+    PHASE_CPU[$name]=$(awk -v a="$PHASE_CPU_NOW" -v b="$cpu_before" 'BEGIN { printf "%.1f", a - b }')
+    if [ $status -eq 0 ]; then
+        PHASE_STATE[$name]=passed
+        echo "== ${PHASE_TITLE[$name]}: passed in $(phase_duration "${PHASE_WALL[$name]}")"
+    else
+        PHASE_STATE[$name]=failed
+        echo "== ${PHASE_TITLE[$name]}: FAILED (status $status) after $(phase_duration "${PHASE_WALL[$name]}")"
+    fi
+}
+
 phase_stop_all() {
     local name
     for name in "${PHASE_ORDER[@]}"; do
@@ -155,7 +190,10 @@ run_phases() {
     local name pid status running
     PHASE_T0=${PHASE_T0:-${EPOCHREALTIME/,/.}}
     mkdir -p "$PHASE_LOGS"
-    rm -f "$PHASE_LOGS"/*.log "$PHASE_LOGS"/*.times
+    rm -f "$PHASE_LOGS"/*.times
+    for name in "${PHASE_ORDER[@]}"; do
+        [ "${PHASE_STATE[$name]}" = waiting ] && rm -f "$PHASE_LOGS/$name.log"
+    done
     set -m
     trap 'phase_stop_all; exit 130' INT TERM
     while :; do
