@@ -58,8 +58,7 @@ constexpr size_t k_line_pixels = 300;
 // across it (the frame-time figure also with the first turn shaded), next to
 // the JSON.
 TEST(BenchPlot, AShortFlightsFiguresAreReadablePicturesBesideItsJson) {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+    require_display();
     const std::string dir = make_directory("plot");
     const std::string json = dir + "/short.json";
     int pid = spawn_process({std::string(FOREST_BINARY_DIR) + "/forest-bench", "--frames", "3", "--quiet", "--trees",

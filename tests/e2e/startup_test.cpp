@@ -11,15 +11,6 @@
 
 using namespace test_support;
 
-namespace {
-
-void require_display() {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
-}
-
-}  // namespace
-
 TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {
     require_display();
     const std::string dir = make_directory("run");
