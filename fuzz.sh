@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS seconds: ./fuzz.sh SECONDS [target...]
-# Targets: tga bmp pcx jpg md3 (all by default). FUZZ_JOBS targets run at a
+# (0 seconds: only builds them). Targets: tga bmp pcx jpg md3 (all by
+# default). FUZZ_JOBS targets run at a
 # time (default: all of them); FUZZ_OUT names the output folder (default
 # fuzz-out). Builds build-fuzz/ with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer first. Each target works in
@@ -29,6 +30,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build build-fuzz -j2 >/dev/null
+[ "$seconds" -gt 0 ] || exit 0
 
 mkdir -p "$out"
 build-fuzz/fuzz/fuzz-seeds "$out"/seeds

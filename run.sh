@@ -4,8 +4,11 @@
 # your display, or, without a display it can reach, in a private X server.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Seconds since run.sh started, for the times it prints.
+elapsed() { echo "$SECONDS s"; }
 
 scripts/install-deps.sh program
+echo "== packages: ready, $(elapsed) after ./run.sh started"
 
 # The X display to fly on, or why there is none.
 no_display=""
@@ -20,8 +23,10 @@ fi
 # program has run, so that its window comes first.
 build() {
   echo "== build: $*"
+  local start=$SECONDS
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j "$(nproc)" --target "$@"
+  echo "== build: done in $((SECONDS - start)) s, $(elapsed) after ./run.sh started"
 }
 build forest forest-data
 
@@ -30,7 +35,7 @@ cd "$data"
 
 if [ -z "$no_display" ]; then
   cat <<EOF
-Starting forest on display $DISPLAY. Its window takes the pointer and the keyboard:
+Starting forest on display $DISPLAY, $(elapsed) after ./run.sh started. Its window takes the pointer and the keyboard:
   mouse                  look around
   W or up arrow          walk forwards
   S or down arrow        walk backwards
@@ -43,7 +48,7 @@ EOF
 fi
 
 echo "$no_display"
-echo "Running it in a private Xvfb instead: a few seconds of the program, then a recorded flight."
+echo "Running it in a private Xvfb instead ($(elapsed) after ./run.sh started): a few seconds of the program, then a recorded flight."
 ../../scripts/with-xvfb.sh bash -c '
   ../forest & pid=$!
   sleep 4
@@ -60,3 +65,4 @@ echo "Recorded flight (forest-bench, the program as it is):"
   --screenshot "$(dirname "$PWD")/screenshot.png"
 echo
 echo "A screenshot of the flight is in $(dirname "$PWD")/screenshot.png; the flight's log is $(dirname "$PWD")/forest-bench.log"
+echo "./run.sh took $(elapsed)."

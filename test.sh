@@ -1,30 +1,92 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds forest, and runs every test: the unit and
-# end-to-end tests under a private Xvfb, then the sanitizer build (unit tests
-# and a short scripted flight of the whole program), then a short run of
-# every fuzz target.
+# Installs what is missing, builds forest and runs every test, in phases that
+# run side by side so that both cores stay busy:
+#   packages          what is missing (scripts/install-deps.sh)
+#   build             the program, tools, benchmarks and tests (build/)
+#   tests             the unit, OpenGL and end-to-end tests, under Xvfb
+#   stacks            the program on sdl12-compat, zink and softpipe
+#                     (scripts/stacks-smoke.sh, in an Xvfb of its own)
+#   sanitizer build   with AddressSanitizer and UndefinedBehaviorSanitizer
+#                     (build-asan/): what the next two phases run
+#   sanitizer tests   the unit and OpenGL tests, sanitized
+#   sanitizer flight  a short scripted flight of the whole program, sanitized
+#   fuzz build        the fuzz targets (build-fuzz/: clang, libFuzzer)
+#   fuzzing           every fuzz target for 20 s, two at a time
+# Each phase prints its time when it ends, a failed one the end of its log;
+# the full logs are in test-logs/. A table of the phases' times ends the run,
+# which fails, naming the phases, if any failed. A phase is a function
+# phase_NAME below and one line of the table at the end (see
+# scripts/phases.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+PHASE_T0=${EPOCHREALTIME/,/.}
+source scripts/phases.sh
 
-scripts/install-deps.sh
+# The test programs the sanitizer phases run: all but the end-to-end tests
+# and the window tests, which start the real binary or grab the display.
+sanitized=(base program math image sky particles vegetation render tools)
 
-echo "== build"
-scripts/build.sh build
+phase_packages() {
+    scripts/install-deps.sh
+}
 
-echo "== tests"
-scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j 2
+phase_build() {
+    scripts/build.sh build
+}
 
-echo "== stacks (sdl12-compat, zink, softpipe)"
-scripts/stacks-smoke.sh build
+phase_tests() {
+    scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -j 2
+}
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-scripts/build.sh build-asan -DFOREST_SANITIZE=ON -DFOREST_BENCH=OFF
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L 'base|program|math|image|sky|particles|vegetation|render|tools'
+phase_stacks() {
+    scripts/stacks-smoke.sh build
+}
 
-echo "== sanitizer flight (forest-bench, every mode)"
-scripts/with-xvfb.sh scripts/sanitizer-flight.sh
+phase_sanitizer_build() {
+    scripts/build.sh build-asan -DFOREST_SANITIZE=ON -DFOREST_BENCH=OFF -- \
+        "${sanitized[@]/#/test_}" forest-bench forest-data
+}
 
-echo "== fuzz smoke (every target 20 s, two at a time)"
-FUZZ_JOBS=2 ./fuzz.sh 20
+phase_sanitizer_tests() {
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L "$(IFS='|'; echo "${sanitized[*]}")"
+}
+
+phase_sanitizer_flight() {
+    scripts/with-xvfb.sh scripts/sanitizer-flight.sh
+}
+
+phase_fuzz_build() {
+    ./fuzz.sh 0
+}
+
+phase_fuzzing() {
+    FUZZ_JOBS=2 ./fuzz.sh 20
+}
+
+# A failed test run shows each failed test's output and the list of them.
+ctest_failures() {
+    awk '/\*\*\*(Failed|Exception|Timeout)|\(Failed\)|\(Timeout\)/ { show = 1 }
+         /^ *Start +[0-9]+:|^[0-9]+\/[0-9]+ Test +#/ && !/\*\*\*|\((Failed|Timeout)\)/ { show = 0 }
+         /tests passed, [0-9]+ tests failed|The following tests FAILED/ { show = 1 }
+         show' "$1" | tail -n 400
+}
+phase_tests_failure() { ctest_failures "$1"; }
+phase_sanitizer_tests_failure() { ctest_failures "$1"; }
+
+# The packages first, in the foreground (apt-get may need a password); then
+# the build the tests wait for, and the tests, while the other trees build
+# at a lower priority, filling what the cores leave idle.
+#     NAME             NEEDS            NICE  SHOWN WHEN IT ENDS            TITLE
+phase packages         ""               0     ""                            "packages (scripts/install-deps.sh)"
+phase build            packages         0     "warning:"                    "build"
+phase tests            build            0     "tests passed|tests failed"   "tests (unit, OpenGL, end-to-end)"
+phase stacks           build            0     "^[a-z0-9-]+: |^stacks:"      "stacks (sdl12-compat, zink, softpipe)"
+phase sanitizer_build  packages         10    "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+phase sanitizer_tests  sanitizer_build  0     "tests passed|tests failed"   "sanitizer tests"
+phase sanitizer_flight sanitizer_build  0     "sanitizer report"            "sanitizer flight (forest-bench, every mode)"
+phase fuzz_build       packages         10    ""                            "fuzz build (clang, libFuzzer, ASan + UBSan)"
+phase fuzzing          fuzz_build       0     "executions"                  "fuzzing (every target 20 s, two at a time)"
+phase_run_now packages
+run_phases

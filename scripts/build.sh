@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds forest in build/ (or the folder given as $1, with any
-# further CMake options after it).
+# Configures and builds forest in build/, or in the folder DIR with the CMake
+# options given after it; after --, only the targets named.
+# Usage: scripts/build.sh [DIR [CMAKE-OPTION...] [-- TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+options=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+done
+shift || true
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

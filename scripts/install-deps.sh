@@ -6,6 +6,7 @@
 #   program       building and running forest, its tools and its tests
 #   valgrind      the valgrind flight
 #   fuzzing       clang and its sanitizer and libFuzzer runtime
+#   plots         matplotlib, for scripts/plot-bench.py's figures
 #   sdl12-compat  the SDL 1.2 made of SDL 2 (libsdl1.2-compat), and
 #   zink          OpenGL over Vulkan (Mesa's zink on lavapipe): the other
 #                 stacks that scripts/with-stack.sh runs forest on; their
@@ -27,7 +28,7 @@ for g in "$@"; do
     *) groups+=("$g") ;;
   esac
 done
-[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing sdl12-compat zink)
+[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots sdl12-compat zink)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -65,6 +66,7 @@ group_packages() {
         libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev \
         libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
     valgrind) echo valgrind ;;
+    plots) echo python3 python3-matplotlib ;;
     fuzzing)
       local version runtime
       version=$(clang_version)
@@ -168,9 +170,9 @@ apt_groups=()
 stack_groups=()
 for g in "${groups[@]}"; do
   case $g in
-    program | valgrind | fuzzing) apt_groups+=("$g") ;;
+    program | valgrind | fuzzing | plots) apt_groups+=("$g") ;;
     sdl12-compat | zink) stack_groups+=("$g") ;;
-    *) say "unknown group '$g' (groups: program valgrind fuzzing sdl12-compat zink stacks)" >&2; exit 2 ;;
+    *) say "unknown group '$g' (groups: program valgrind fuzzing plots sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
 

@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-asan}
 bench=$(pwd)/$dir/forest-bench
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: see tests/support/test_main.cpp; the runtime's
+# guess at the bounds of Mesa's thread-local blocks can send LeakSanitizer's
+# tracer to an unmapped address at exit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan-flight.supp:print_suppressions=0
 

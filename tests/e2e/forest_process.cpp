@@ -1,8 +1,11 @@
 #include "forest_process.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace test_support;
@@ -63,4 +66,16 @@ std::string copy_assets(const std::string& name) {
 bool parse_position(const std::string& caption, float* x, float* y, float* z) {
     const size_t at = caption.find("pos: ");
     return at != std::string::npos && std::sscanf(caption.c_str() + at, "pos: %f, %f, %f", x, y, z) == 3;
+}
+
+void require_display() {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }

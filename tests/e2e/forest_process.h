@@ -45,3 +45,8 @@ std::string build_data_directory();
 std::string copy_assets(const std::string& name);
 // The status line's position, parsed from a caption; false when it does not parse.
 bool parse_position(const std::string& caption, float* x, float* y, float* z);
+// Fails the test that calls it when there is no X display: the end-to-end
+// tests run the real program in a window and must not pass without one.
+void require_display();
+// The lines of a text file (none when it cannot be read).
+std::vector<std::string> read_lines(const std::string& path);

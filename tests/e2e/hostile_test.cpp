@@ -28,13 +28,6 @@ const char* const k_model_log_name = "models/mapobjects/oak//oak3.md3";
 // The sky strip alone: what a frame without trees draws.
 const char* const k_sky_only = "triangles: 1739,";
 
-std::vector<std::string> read_lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> errors_in(const std::string& log_path) {
     std::vector<std::string> errors;
     for (const std::string& line : read_lines(log_path))
@@ -101,11 +94,6 @@ run_result run_briefly(const std::string& dir) {
     r.out = forest.stdout_text();
     r.err = forest.stderr_text();
     return r;
-}
-
-void require_display() {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
 }
 
 std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {

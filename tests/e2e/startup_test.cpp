@@ -14,15 +14,6 @@
 
 using namespace test_support;
 
-namespace {
-
-void require_display() {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
-}
-
-}  // namespace
-
 // Also: the program runs on the stack of SDL and driver that the test run
 // was started on (scripts/with-stack.sh), not on a fallback.
 TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {

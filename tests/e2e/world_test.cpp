@@ -19,18 +19,6 @@ using namespace test_support;
 
 namespace {
 
-void require_display() {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "no X display; run the tests through ./test.sh, which starts Xvfb";
-}
-
-std::vector<std::string> read_lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // A frame's viewing direction and g_pitch, as the recording build writes them.
 struct view {
     float x, y, z, pitch;

@@ -8,12 +8,6 @@ using test_support::read_log;
 
 namespace {
 
-bool load(const std::string& name, const bytes& data, texture* t) {
-    write(name, data);
-    clear_log();
-    return load_image(name.c_str(), t);
-}
-
 TEST(Bmp, TwentyFourBitRowsKeepTheirLength) {
     // 4 x 2: rows of 12 bytes, no fill.
     bmp_fields s;

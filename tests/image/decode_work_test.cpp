@@ -23,14 +23,14 @@ namespace {
 // A JPEG's bound is 512 decodings a block of the whole picture.
 const unsigned long long k_jpeg_bound_per_block = 512;
 
-struct loaded {
+struct counted_load {
     bool ok;
     picture_work work;
 };
 
-loaded load(const std::string& name, const bytes& file, texture* t) {
+counted_load load_counted(const std::string& name, const bytes& file, texture* t) {
     write(name, file);
-    loaded l;
+    counted_load l;
     clear_log();
     l.ok = load_image(name.c_str(), t, &l.work);
     return l;
@@ -74,7 +74,8 @@ TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
     for (const script& s : scripts) {
         SCOPED_TRACE(s.name);
         texture t;
-        const loaded l = load(s.name, textured_jpeg(s.components, s.arithmetic, s.progressive, s.subsampled), &t);
+        const bytes file = textured_jpeg(s.components, s.arithmetic, s.progressive, s.subsampled);
+        const counted_load l = load_counted(s.name, file, &t);
         ASSERT_TRUE(l.ok) << read_log();
         const unsigned long long blocks = l.work.bound() / k_jpeg_bound_per_block;
         EXPECT_LE(l.work.done(), s.most_per_block * blocks);
@@ -91,7 +92,7 @@ TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
         const std::string path = test_support::copy_in(std::string("image/") + file);
         const std::string text = test_support::read_file(path);
         texture t;
-        const loaded l = load(file, bytes(text.begin(), text.end()), &t);
+        const counted_load l = load_counted(file, bytes(text.begin(), text.end()), &t);
         ASSERT_TRUE(l.ok) << read_log();
         const unsigned long long blocks = l.work.bound() / k_jpeg_bound_per_block;
         EXPECT_LE(l.work.done(), 191 * blocks);
@@ -120,7 +121,7 @@ TEST(DecodeWork, JpegsThatRepeatTheirScansAreRefusedEarly) {
         SCOPED_TRACE(c.name);
         EXPECT_LT(c.file.size(), 64u * 1024);
         texture t;
-        const loaded l = load(c.name, c.file, &t);
+        const counted_load l = load_counted(c.name, c.file, &t);
         EXPECT_TRUE(refused_cleanly(l.ok, t));
         EXPECT_EQ(0u, last_error().find(c.error)) << last_error();
         // The work stops within the bound, before the scan that would pass it.
@@ -129,7 +130,7 @@ TEST(DecodeWork, JpegsThatRepeatTheirScansAreRefusedEarly) {
     }
     // Repeated a few times less, the first pass again stays within the bound.
     texture t;
-    const loaded l = load("six-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 6), &t);
+    const counted_load l = load_counted("six-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 6), &t);
     EXPECT_TRUE(l.ok) << read_log();
 }
 
@@ -157,7 +158,7 @@ TEST(DecodeWork, PcxRowsAndRunsAreBoundedByThePicture) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         texture t;
-        const loaded l = load(c.name, c.file, &t);
+        const counted_load l = load_counted(c.name, c.file, &t);
         if (c.error) {
             EXPECT_TRUE(refused_cleanly(l.ok, t));
             EXPECT_EQ(c.error, last_error());

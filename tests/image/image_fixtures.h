@@ -2,6 +2,7 @@
 // The small picture files the image tests write (made by the file writers),
 // and checks shared by the tests.
 #include "bmp_writer.h"
+#include "image/image_loader.h"
 #include "jpeg_writer.h"
 #include "pcx_writer.h"
 #include "render/texture.h"
@@ -102,6 +103,14 @@ inline bytes bytes_from(const std::string& path) {
 inline std::string write(const std::string& name, const bytes& data) {
     EXPECT_TRUE(test_support::write_file(name, data)) << name;
     return name;
+}
+
+// Writes data to the file name and loads it through load_image, with the
+// log cleared first.
+inline bool load(const std::string& name, const bytes& data, texture* t) {
+    write(name, data);
+    test_support::clear_log();
+    return load_image(name.c_str(), t);
 }
 
 // Bytes per row of t as laid out in m_data.

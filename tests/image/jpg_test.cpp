@@ -10,12 +10,6 @@ using test_support::read_log;
 
 namespace {
 
-bool load(const std::string& name, const bytes& data, texture* t) {
-    write(name, data);
-    clear_log();
-    return load_image(name.c_str(), t);
-}
-
 // Top-first RGB samples: the top half warm, the bottom half cool, with a
 // horizontal ramp, so rows and channels cannot be mixed up unnoticed.
 bytes two_halves(int width, int height) {

@@ -8,12 +8,6 @@ using test_support::read_log;
 
 namespace {
 
-bool load(const std::string& name, const bytes& data, texture* t) {
-    write(name, data);
-    clear_log();
-    return load_image(name.c_str(), t);
-}
-
 pcx_fields sized(int width, int height) {
     pcx_fields s;
     s.xmax = width - 1;

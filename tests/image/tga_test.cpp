@@ -8,13 +8,6 @@ using test_support::read_log;
 
 namespace {
 
-// Loads bytes written to name through load_image after clearing the log.
-bool load(const std::string& name, const bytes& data, texture* t) {
-    write(name, data);
-    clear_log();
-    return load_image(name.c_str(), t);
-}
-
 TEST(Tga, UncompressedTrueColourTurnsBgrIntoRgb) {
     // 2 x 2, 24 bits: B, G, R = (1, 2, 3), then three other pixels.
     texture t;

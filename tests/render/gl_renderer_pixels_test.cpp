@@ -22,9 +22,9 @@ namespace {
 
 const rgba k_background{8, 26, 1, 0};  // the clear colour of clear_buffers
 
-// The lit colour of a white texel whose normal points at light 0:
-// 0.2 x 0.2 ambient + 0.8 diffuse = 0.84.
-constexpr int k_lit = 214;
+// The lit colour level (0-255) of a white texel whose normal points at
+// light 0: 0.2 x 0.2 ambient + 0.8 diffuse = 0.84.
+constexpr int k_lit_level = 214;
 
 // Makes m the rectangle [x0, x1] x [y0, y1] at height z, facing light 0 as
 // given under an identity or translating modelview, its texture spread over it.
@@ -125,10 +125,10 @@ TEST(GlRendererPixels, MeshesAreLitTexturedWithTheirSkinsAndAlphaTested) {
         gl_renderer r;
         r.clear_buffers();
         c.run(r);
-        EXPECT_TRUE(pixel_near({k_lit, k_lit, k_lit, 255}, read_pixel(200, 100), 2)) << c.name << ": opaque leaves";
+        EXPECT_TRUE(pixel_near({k_lit_level, k_lit_level, k_lit_level, 255}, read_pixel(200, 100), 2)) << c.name << ": opaque leaves";
         EXPECT_TRUE(pixel_near(k_background, read_pixel(200, 350), 0)) << c.name << ": transparent leaves";
-        EXPECT_TRUE(pixel_near({0, k_lit, 0, 255}, read_pixel(600, 100), 2)) << c.name << ": bark";
-        EXPECT_TRUE(pixel_near({0, k_lit, 0, 255}, read_pixel(600, 350), 2)) << c.name << ": bark";
+        EXPECT_TRUE(pixel_near({0, k_lit_level, 0, 255}, read_pixel(600, 100), 2)) << c.name << ": bark";
+        EXPECT_TRUE(pixel_near({0, k_lit_level, 0, 255}, read_pixel(600, 350), 2)) << c.name << ": bark";
     }
 }
 
@@ -235,6 +235,6 @@ TEST(GlRendererPixels, ImpostorPictureOnABillboard) {
     glMatrixMode(GL_MODELVIEW);
     test_billboard billboard(picture.get());
     r.draw_impostor(billboard.get());
-    EXPECT_TRUE(pixel_near({k_lit, k_lit, k_lit, 255}, read_pixel(200, 225), 2)) << "the tree";
+    EXPECT_TRUE(pixel_near({k_lit_level, k_lit_level, k_lit_level, 255}, read_pixel(200, 225), 2)) << "the tree";
     EXPECT_TRUE(pixel_near(k_background, read_pixel(600, 225), 0)) << "the cut-away background";
 }

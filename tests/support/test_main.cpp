@@ -30,3 +30,18 @@ int main(int argc, char** argv) {
 // from our own code is still reported.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
+
+// Under the sanitizer build, AddressSanitizer does not track the blocks of
+// thread-local storage that glibc allocates for libraries loaded at run time
+// (Mesa's driver and LLVM). For a block that starts 16 bytes past a page
+// boundary, the runtime of our compiler (GCC 12) reads the 16 bytes before
+// it as the block header of an older glibc, which this glibc does not write,
+// and takes garbage for the block's bounds; LeakSanitizer's tracer then reads
+// an unmapped address at exit and a test that passed fails ("Tracer caught
+// signal 11", "LeakSanitizer has encountered a fatal error"). Where the
+// block lies depends on the environment's size, so a test can fail nearly
+// always under CTest and never when started by hand. The blocks stay
+// reachable through glibc's thread data, and our code keeps nothing in
+// thread-local storage: every leak of ours is still reported.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }

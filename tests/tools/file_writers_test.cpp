@@ -13,12 +13,6 @@ using namespace fixtures;
 
 namespace {
 
-bool load(const std::string& name, const bytes& data, texture* t) {
-    write(name, data);
-    test_support::clear_log();
-    return load_image(name.c_str(), t);
-}
-
 // Pixels of three bytes from a list of grey levels.
 bytes greys(const std::vector<int>& levels) {
     bytes b;

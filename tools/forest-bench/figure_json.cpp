@@ -37,12 +37,12 @@ void write_modes(std::FILE* f, const results_map& results) {
     std::fprintf(f, "\n  }");
 }
 
-// The compared flights frame by frame; nothing when none was compared.
+// Every flight frame by frame; nothing when no flight kept its frames.
 void write_per_frame(std::FILE* f, const results_map& results) {
-    bool any_compared = false;
+    bool any_series = false;
     for (const auto& [mode, s] : results) {
         if (s.per_frame.empty()) continue;
-        std::fprintf(f, "%s\n    \"%s\": {", any_compared ? "," : ",\n  \"per_frame\": {", mode.c_str());
+        std::fprintf(f, "%s\n    \"%s\": {", any_series ? "," : ",\n  \"per_frame\": {", mode.c_str());
         bool first_series = true;
         for (const auto& [name, series] : s.per_frame) {
             std::fprintf(f, "%s\n      \"%s\": [", first_series ? "" : ",", name.c_str());
@@ -54,9 +54,9 @@ void write_per_frame(std::FILE* f, const results_map& results) {
             first_series = false;
         }
         std::fprintf(f, "\n    }");
-        any_compared = true;
+        any_series = true;
     }
-    if (any_compared) std::fprintf(f, "\n  }");
+    if (any_series) std::fprintf(f, "\n  }");
 }
 
 // The switch-distance curve, one entry per distance.

@@ -56,6 +56,7 @@ summary summarise(run_record& r) {
     const size_t turn = std::min(ms.size(), size_t(flight::k_turn_frames));
     s.f["first_turn_worst_ms"] = *std::max_element(ms.begin(), ms.begin() + turn);
     s.turn_ms.assign(ms.begin(), ms.begin() + turn);
+    s.per_frame["frame_ms"] = ms;
     s.f["update_us"] = median(r.series["update_us"]);
     // Once the trees in view have their world-space copies: the turn's second
     // half looks at views the first frames already placed.
@@ -84,6 +85,16 @@ summary median_of(const std::vector<summary>& runs) {
     summary s;
     s.frames = runs.front().frames;
     s.per_frame = runs.front().per_frame;
+    // Frame times frame by frame: each frame's median over the runs, so that
+    // a stall of one run does not stand for the flight.
+    std::vector<double>& ms = s.per_frame["frame_ms"];
+    for (size_t i = 0; i < ms.size(); ++i) {
+        std::vector<double> v;
+        for (const summary& r : runs)
+            if (r.per_frame.count("frame_ms") && i < r.per_frame.at("frame_ms").size())
+                v.push_back(r.per_frame.at("frame_ms")[i]);
+        ms[i] = median(v);
+    }
     for (const auto& entry : runs.front().f) {
         std::vector<double> v;
         for (const summary& r : runs)

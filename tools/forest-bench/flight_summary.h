@@ -11,7 +11,9 @@
 struct summary {
     std::map<std::string, double> f;
     int frames = 0;
-    // A compared flight's figures frame by frame (from its first run).
+    // Figures frame by frame: the frame times (for several runs, each
+    // frame's median) and a compared flight's picture figures (from its
+    // first run).
     std::map<std::string, std::vector<double>> per_frame;
     // The frame times of the first turn.
     std::vector<double> turn_ms;
