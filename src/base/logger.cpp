@@ -162,8 +162,7 @@ void logger::newline() {
     finish_write();
 }
 
-bool logger::close() {
+void logger::close() {
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
-    return true;
 }

@@ -24,7 +24,8 @@ public:
     void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void newline();
-    bool close();
+    // Closes a stream still held (every message closes its own).
+    void close();
 
     // Moves the log to path: empties it (unless empty_it is false, when the
     // session is added to what is there) and writes "NEW SESSION" there.

@@ -136,7 +136,7 @@ TEST(Logger, AnUnwritableLogIsReportedOnceAndErrorsStillReachStandardOutput) {
         fresh.error("but this is seen");
         fresh.error("and this");
         fresh.newline();
-        EXPECT_TRUE(fresh.close());
+        fresh.close();
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ("<!> but this is seen\n<!> and this\n", testing::internal::GetCapturedStdout());
