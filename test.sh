@@ -11,7 +11,7 @@
 #   sanitizer tests   the unit and OpenGL tests, sanitized
 #   sanitizer flight  a short scripted flight of the whole program, sanitized
 #   fuzz build        the fuzz targets (build-fuzz/: clang, libFuzzer)
-#   fuzzing           every fuzz target for 20 s, two at a time
+#   fuzzing           every fuzz target for 20 s, all five at once
 # Each phase prints its time when it ends, a failed one the end of its log;
 # the full logs are in test-logs/. A table of the phases' times ends the run,
 # which fails, naming the phases, if any failed. A phase is a function
@@ -62,7 +62,7 @@ phase_fuzz_build() {
 }
 
 phase_fuzzing() {
-    FUZZ_JOBS=2 ./fuzz.sh 20
+    ./fuzz.sh 20
 }
 
 # A failed test run shows each failed test's output and the list of them.
@@ -76,17 +76,19 @@ phase_tests_failure() { ctest_failures "$1"; }
 phase_sanitizer_tests_failure() { ctest_failures "$1"; }
 
 # The packages first, in the foreground (apt-get may need a password); then
-# the build the tests wait for, and the tests, while the other trees build
-# at a lower priority, filling what the cores leave idle.
+# everything else as soon as what it needs has passed, all at one priority:
+# the three trees build side by side, and the tests, whose end-to-end part
+# mostly waits on the program, leave the cores to the builds. The fuzzers
+# run their 20 s each all at once, sharing the cores with what else runs.
 #     NAME             NEEDS            NICE  SHOWN WHEN IT ENDS            TITLE
 phase packages         ""               0     ""                            "packages (scripts/install-deps.sh)"
 phase build            packages         0     "warning:"                    "build"
 phase tests            build            0     "tests passed|tests failed"   "tests (unit, OpenGL, end-to-end)"
 phase stacks           build            0     "^[a-z0-9-]+: |^stacks:"      "stacks (sdl12-compat, zink, softpipe)"
-phase sanitizer_build  packages         10    "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+phase sanitizer_build  packages         0     "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 phase sanitizer_tests  sanitizer_build  0     "tests passed|tests failed"   "sanitizer tests"
 phase sanitizer_flight sanitizer_build  0     "sanitizer report"            "sanitizer flight (forest-bench, every mode)"
-phase fuzz_build       packages         10    ""                            "fuzz build (clang, libFuzzer, ASan + UBSan)"
-phase fuzzing          fuzz_build       0     "executions"                  "fuzzing (every target 20 s, two at a time)"
+phase fuzz_build       packages         0     ""                            "fuzz build (clang, libFuzzer, ASan + UBSan)"
+phase fuzzing          fuzz_build       0     "executions"                  "fuzzing (every target 20 s, all at once)"
 phase_run_now packages
 run_phases
