@@ -93,7 +93,7 @@ bytes jpeg_seed(int width, int height, int components, bool progressive) {
         options);
 }
 
-struct surface_spec {
+struct seed_surface {
     std::string name;
     std::vector<std::string> shaders;
     int frames;
@@ -101,7 +101,7 @@ struct surface_spec {
 };
 
 // A model of box-like surfaces: 4 vertices, 2 triangles per surface.
-bytes md3_seed(const std::vector<surface_spec>& surfaces, int frames, int tags) {
+bytes md3_seed(const std::vector<seed_surface>& surfaces, int frames, int tags) {
     md3_model m;
     m.name = "seed";
     m.frames = frames;
@@ -112,15 +112,15 @@ bytes md3_seed(const std::vector<surface_spec>& surfaces, int frames, int tags) 
     m.frame.radius = 4.5f;
     m.tag.name = "tag_weapon";
     m.tag.origin_axes = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    for (const surface_spec& spec : surfaces) {
+    for (const seed_surface& part : surfaces) {
         md3_surface s;
-        s.name = spec.name;
-        s.shaders = spec.shaders;
-        s.frames = spec.frames;
-        s.shaders_last = spec.shaders_last;
+        s.name = part.name;
+        s.shaders = part.shaders;
+        s.frames = part.frames;
+        s.shaders_last = part.shaders_last;
         s.indices = {0, 1, 2, 2, 3, 0};
         for (int v = 0; v < 4; ++v) s.st.push_back({v & 1 ? 1.0f : 0.0f, v & 2 ? 1.0f : 0.0f});
-        for (int f = 0; f < spec.frames; ++f)
+        for (int f = 0; f < part.frames; ++f)
             for (int v = 0; v < 4; ++v) s.vertices.push_back({(v & 1) * 2048 + f, (v & 2) * 1024, 4096, 64, 32 * v});
         m.surfaces.push_back(s);
     }
@@ -222,7 +222,7 @@ void put_slow_pictures(const seed_output& put) {
 // than to store.
 void put_hostile_models(const seed_output& put) {
     using hostile::surface;
-    using parts = std::vector<hostile::surface_spec>;
+    using parts = std::vector<hostile::surface_shape>;
     put("md3/shared-records.md3", hostile::md3_shared_records(31, 200));
     put("md3/33-surfaces.md3", hostile::md3(parts(33, surface("s", 3, {"skin.tga"}))));
     put("md3/32-surfaces.md3", hostile::md3(parts(32, surface("s", 12, {"skin.tga"}))));
@@ -245,9 +245,9 @@ void put_hostile_models(const seed_output& put) {
     put("md3/stacked-within-depth.md3", hostile::md3_stacked_triangles(26, 4, {"skin.tga"}));
     put("md3/long-slivers.md3", hostile::md3_at_limits(300, 300, 4, 600, 9.2, {"skin.tga"}));
     put("md3/past-radius.md3", hostile::md3_stacked_triangles(2, 9.3, {"skin.tga"}));
-    hostile::surface_spec points = surface("points", 4096, {"skin.tga"});
+    hostile::surface_shape points = surface("points", 4096, {"skin.tga"});
     points.triangles = 0;
-    hostile::surface_spec more_points = surface("more", 4097, {"skin.tga"});
+    hostile::surface_shape more_points = surface("more", 4097, {"skin.tga"});
     more_points.triangles = 0;
     put("md3/vertex-total.md3", hostile::md3({points, more_points}));
     put("md3/within-limits.md3", hostile::md3_at_limits(1024, 1024, 7.9, 507, 9.2, {"skin.tga"}));

@@ -18,9 +18,9 @@
 # and CPU time (user + system of all its processes) when it ends. A failed
 # phase prints the end of its log (or what its function phase_NAME_failure,
 # given the log's path, prints) and the phases that need it are skipped;
-# the others run on, and a summary of every phase ends the run. Phases that
-# matter to a person waiting (the builds and tests the others wait for) run
-# at niceness 0; work that only fills the cores' idle time runs nicer.
+# the others run on, and a summary of every phase ends the run. A phase
+# given a NICE above 0 yields the cores to the others (test.sh runs every
+# phase at 0).
 
 PHASE_LOGS=${PHASE_LOGS:-test-logs}
 PHASE_ORDER=()

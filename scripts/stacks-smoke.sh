@@ -8,7 +8,8 @@
 #                       request end it with status 0) and the bench flight's
 #                       first 101 pictures against llvmpipe's
 #   softpipe            the window tests and the bench flight's first 3
-#                       pictures (about 1.4 s a frame)
+#                       pictures (it takes about 27 times llvmpipe's
+#                       frame time)
 # A picture passes when at most 0.1 % of its pixels (360 of 800 x 450) have a
 # channel off by more than 16 of 255 from llvmpipe's picture of the same frame.
 # Runs in an Xvfb of its own and writes only below BUILD/stacks-smoke (and

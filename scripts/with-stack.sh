@@ -8,7 +8,7 @@
 #   zink          the machine's SDL 1.2; OpenGL by Mesa's zink over Vulkan,
 #                 on lavapipe (Vulkan in software)
 #   softpipe      the machine's SDL 1.2 and Mesa, with Mesa's softpipe driver
-#                 (slow: about 1.4 s a frame of the forest)
+#                 (slow: about 27 times llvmpipe's frame time)
 # sdl12-compat and zink run from their Debian packages, downloaded and
 # unpacked into build/stacks/NAME on first use (scripts/install-deps.sh
 # NAME); nothing is installed system-wide. Whatever stack the caller's

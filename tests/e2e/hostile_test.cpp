@@ -220,7 +220,7 @@ TEST(Hostile, ALogThatIsASymbolicLinkLeavesItsTargetAlone) {
 TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
     require_display();
     auto part = [](int vertices, int triangles) {
-        hostile::surface_spec s = hostile::surface("part", vertices, {"models/mapobjects/oak/bark.tga"});
+        hostile::surface_shape s = hostile::surface("part", vertices, {"models/mapobjects/oak/bark.tga"});
         s.triangles = triangles;
         return s;
     };
@@ -229,9 +229,9 @@ TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
         hostile::bytes model;
         bool trees;  // the model loads and trees are drawn
     } cases[] = {
-        {"300 small surfaces", hostile::md3(std::vector<hostile::surface_spec>(300, part(30, 30))), false},
-        {"32 surfaces of 256 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(256, 8))), true},
-        {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_spec>(32, part(2000, 8))), false},
+        {"300 small surfaces", hostile::md3(std::vector<hostile::surface_shape>(300, part(30, 30))), false},
+        {"32 surfaces of 256 vertices", hostile::md3(std::vector<hostile::surface_shape>(32, part(256, 8))), true},
+        {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_shape>(32, part(2000, 8))), false},
         {"one surface of 65536 vertices", hostile::md3({part(65536, 65536)}), false},
         {"the costliest model within the limits",
          hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices), static_cast<int>(k_md3_max_model_triangles),
@@ -341,9 +341,9 @@ TEST(Hostile, AModelCostlyToDrawIsRefusedAndEscapeStillEndsTheProgram) {
 TEST(Hostile, PicturesSlowToDecodeAreRefusedAndEscapeStillEndsTheProgram) {
     require_display();
     auto skins_named = [](const std::vector<std::string>& skins) {
-        std::vector<hostile::surface_spec> surfaces;
+        std::vector<hostile::surface_shape> surfaces;
         for (const std::string& skin : skins) surfaces.push_back(hostile::surface("part", 3, {skin}));
-        for (hostile::surface_spec& s : surfaces) s.triangles = 1;
+        for (hostile::surface_shape& s : surfaces) s.triangles = 1;
         return hostile::md3(surfaces);
     };
     const std::string grass = "textures/grass.jpg";

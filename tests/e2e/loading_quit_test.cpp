@@ -1,5 +1,5 @@
 // Escape while the data folder loads: a folder of honest pictures that take
-// seconds to decode (a model of eight large progressive skins) must not keep
+// seconds to decode (a model of nine large progressive skins) must not keep
 // the program from answering. The load stops in the picture at hand, the
 // log says so once, nothing after it is loaded, and the program ends with
 // status 0, as after an Escape in a frame.
@@ -30,11 +30,11 @@ int count_lines_with(const std::string& text, const std::string& part) {
 // each to decode; all of them together take almost the whole allowance).
 void write_slow_folder(const std::string& dir) {
     const hostile::bytes skin = hostile::jpeg(2048, 2048, 3, hostile::jpeg_coding::arithmetic_progressive);
-    std::vector<hostile::surface_spec> surfaces;
+    std::vector<hostile::surface_shape> surfaces;
     for (int i = 0; i < k_skins; ++i) {
         const std::string name = "models/mapobjects/oak/skin" + std::to_string(i) + ".jpg";
         ASSERT_TRUE(hostile::save(dir + "/" + name, skin));
-        hostile::surface_spec part = hostile::surface("part" + std::to_string(i), 3, {name});
+        hostile::surface_shape part = hostile::surface("part" + std::to_string(i), 3, {name});
         part.positions = {0, 0, 0, 64, 0, 0, 0, 0, 64};  // a small triangle, one unit a side
         part.corners = {0, 1, 2};
         part.triangles = 1;
@@ -53,7 +53,7 @@ TEST(LoadingQuit, EscapeWhileTheFolderLoadsStopsTheLoadAndEndsTheProgram) {
     ASSERT_EQ(0, run_shell("xdotool mousemove 400 225"));
     forest_process forest(dir);
     const std::string log = dir + "/log.txt";
-    // Escape once the second skin is being decoded: six more would follow.
+    // Escape once the second skin is being decoded: seven more would follow.
     ASSERT_TRUE(wait_until(60, [&] { return read_file(log).find("loading models/mapobjects/oak/skin1.jpg") !=
                                             std::string::npos; }))
         << read_file(log);

@@ -28,7 +28,7 @@ public:
 }  // namespace
 
 TEST(TreeMemory, TreesWhoseCopiesCannotBeMadeAreReportedOnceAndLeftOut) {
-    hostile::surface_spec s;
+    hostile::surface_shape s;
     s.vertices = 30;
     s.triangles = 10;
     ASSERT_TRUE(hostile::save("tree-memory.md3", hostile::md3({s, s})));
@@ -74,7 +74,7 @@ TEST(TreeMemory, TreesWhoseCopiesCannotBeMadeAreReportedOnceAndLeftOut) {
 // and copies fail alike: the world-space vertices of the model itself, and
 // the mesh copies of its trees; another model says it again for its own.
 TEST(TreeMemory, EachModelSaysOnceWhatItsTreesCouldNotGet) {
-    hostile::surface_spec s;
+    hostile::surface_shape s;
     s.vertices = 30;
     s.triangles = 10;
     ASSERT_TRUE(hostile::save("tree-memory-two.md3", hostile::md3({s})));

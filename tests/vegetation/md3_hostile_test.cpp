@@ -23,7 +23,7 @@
 
 using namespace test_support;
 using hostile::surface;
-using hostile::surface_spec;
+using hostile::surface_shape;
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST_F(md3_hostile, RecordsOutsideTheirSurfaceOrSharingBytesAreRefusedCheaply) {
          "texture coordinates of surface 0 lie outside the surface"},
         {"overlapping records", overlapping, "the texture coordinates and the vertices of surface 0 overlap"},
         {"records in the surface header", into_header, "the triangles of surface 0 lie outside the surface"},
-        {"300 surfaces", hostile::md3(std::vector<surface_spec>(300, surface("s", 3))),
+        {"300 surfaces", hostile::md3(std::vector<surface_shape>(300, surface("s", 3))),
          "has 300 surfaces (at most 32)"},
         {"257 shader records", hostile::md3({surface("s", 3, std::vector<std::string>(257, "x.tga"))}),
          "surface 0 has 257 shader records (at most 256)"},
@@ -116,7 +116,7 @@ TEST_F(md3_hostile, ModelsCostlyToDrawAreRefusedAndThoseWithinTheLimitsLoad) {
     many.st.resize(static_cast<size_t>(v), {0, 0});
     many.vertices.resize(static_cast<size_t>(v) * 33, {0, 0, 0});
     frames.surfaces.push_back(many);
-    surface_spec tall = surface("tall", 4000);
+    surface_shape tall = surface("tall", 4000);
     tall.triangles = 1;
     // Spanning triangles add about 0.3 each to the depth: 26 stay within 8, 27 do not.
     const int within_depth = static_cast<int>(k_md3_max_depth / 0.3001);
@@ -269,7 +269,7 @@ TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {
 
 TEST_F(md3_hostile, MissingSkinsGiveAFewErrorsPerSurfaceAtMost) {
     // Every surface names 256 skins that do not exist.
-    std::vector<surface_spec> surfaces;
+    std::vector<surface_shape> surfaces;
     for (int i = 0; i < 32; ++i) {
         std::vector<std::string> names;
         for (int j = 0; j < 256; ++j) names.push_back("missing/" + std::to_string(i) + "-" + std::to_string(j));
@@ -300,7 +300,7 @@ TEST_F(md3_hostile, SkinNamesCannotLeaveTheDataFolder) {
     ASSERT_TRUE(hostile::save("hostile/real.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}));
     const struct {
         const char* name;
-        surface_spec s;
+        surface_shape s;
         const char* error;
     } cases[] = {
         {"dot-dot", surface("up", 3, {"hostile/../hostile/real.tga"}),

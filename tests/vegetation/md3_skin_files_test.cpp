@@ -49,7 +49,7 @@ protected:
         std::filesystem::remove_all("hostile");
     }
 
-    bool load(const std::vector<hostile::surface_spec>& surfaces) {
+    bool load(const std::vector<hostile::surface_shape>& surfaces) {
         EXPECT_TRUE(hostile::save("hostile/model.md3", hostile::md3(surfaces)));
         clear_log();
         return load_md3("hostile", "model.md3", &model);
@@ -67,7 +67,7 @@ TEST_F(md3_skin_files, OneFileIsOneTextureHoweverItsNameIsSpelt) {
     ASSERT_EQ(0, link("hostile/s.tga", "hostile/hard.tga"));
     const char* names[] = {"hostile/s.tga",    "hostile//s.tga",   "./hostile/s.tga", "hostile/../hostile/s.tga",
                            "hostile/link.tga", "hostile/hard.tga", "hostile/s"};
-    std::vector<hostile::surface_spec> surfaces;
+    std::vector<hostile::surface_shape> surfaces;
     for (const char* name : names) surfaces.push_back(surface(name, 3, {name}));
     // ".." in a name is refused by its text, however harmless.
     ASSERT_TRUE(load(surfaces));

@@ -21,7 +21,7 @@ using hostile::bytes;
 using hostile::jpeg_coding;
 using hostile::save;
 using hostile::surface;
-using hostile::surface_spec;
+using hostile::surface_shape;
 
 namespace {
 
@@ -46,7 +46,7 @@ struct case_folders {
 // count surfaces of one header each whose shader records are those of one
 // real surface of `shaders` records at the end.
 bytes shared_shaders(int count, int shaders) {
-    std::vector<surface_spec> surfaces(static_cast<size_t>(count), surface("s", 0, {}));
+    std::vector<surface_shape> surfaces(static_cast<size_t>(count), surface("s", 0, {}));
     std::vector<std::string> names;
     for (int i = 0; i < shaders; ++i) names.push_back("missing/skin" + std::to_string(i));
     surfaces.push_back(surface("last", 3, names));
@@ -69,7 +69,7 @@ bool save_with_hole(const std::string& path, const bytes& b, size_t size) {
 // have a triangle each (so that their skins are drawn and uploaded), the
 // rest none, so that the model stays within the limits on drawing.
 bytes model_naming(const std::vector<std::string>& skins) {
-    std::vector<surface_spec> surfaces;
+    std::vector<surface_shape> surfaces;
     for (size_t i = 0; i < skins.size(); ++i) {
         surfaces.push_back(surface("s" + std::to_string(i), 3, {skins[i]}));
         surfaces.back().triangles = i < 4 ? 1 : 0;
@@ -99,11 +99,11 @@ bool normal(const case_folders&) { return true; }
 bool shared_records(const case_folders& f) { return save(f.in(k_model), hostile::md3_shared_records(1000, 8000)); }
 
 bool many_surfaces(const case_folders& f) {
-    return save(f.in(k_model), hostile::md3(std::vector<surface_spec>(300, surface("s", 3, {k_bark}))));
+    return save(f.in(k_model), hostile::md3(std::vector<surface_shape>(300, surface("s", 3, {k_bark}))));
 }
 
 bool empty_surfaces(const case_folders& f) {
-    return save(f.in(k_model), hostile::md3(std::vector<surface_spec>(1000, surface("s", 0, {}))));
+    return save(f.in(k_model), hostile::md3(std::vector<surface_shape>(1000, surface("s", 0, {}))));
 }
 
 bool too_many_vertices(const case_folders& f) {
@@ -111,9 +111,9 @@ bool too_many_vertices(const case_folders& f) {
 }
 
 bool old_vertex_limit(const case_folders& f) {
-    surface_spec s = surface("part", 65536, {k_bark});
+    surface_shape s = surface("part", 65536, {k_bark});
     s.triangles = 0;
-    return save(f.in(k_model), hostile::md3(std::vector<surface_spec>(32, s)));
+    return save(f.in(k_model), hostile::md3(std::vector<surface_shape>(32, s)));
 }
 
 bool stacked_triangles(const case_folders& f) {

@@ -174,8 +174,8 @@ bytes pcx_claiming(int width, int height) {
 
 // ---- MD3 -----------------------------------------------------------------
 
-surface_spec surface(const std::string& name, int vertices, std::vector<std::string> shaders) {
-    surface_spec s;
+surface_shape surface(const std::string& name, int vertices, std::vector<std::string> shaders) {
+    surface_shape s;
     s.name = name;
     s.vertices = vertices;
     s.triangles = vertices;
@@ -186,7 +186,7 @@ surface_spec surface(const std::string& name, int vertices, std::vector<std::str
 namespace {
 
 // The surface as stored: corners and positions as given, or the circle.
-md3_surface stored(const surface_spec& s) {
+md3_surface stored(const surface_shape& s) {
     md3_surface out;
     out.name = s.name;
     out.shaders = s.shaders;
@@ -216,13 +216,13 @@ md3_surface stored(const surface_spec& s) {
 
 }  // namespace
 
-bytes md3(const std::vector<surface_spec>& surfaces) {
+bytes md3(const std::vector<surface_shape>& surfaces) {
     md3_model m;
     m.name = "hostile";
     m.frame.mins = {-2, -2, -2};
     m.frame.maxs = {2, 2, 2};
     m.frame.radius = 3;
-    for (const surface_spec& s : surfaces) m.surfaces.push_back(stored(s));
+    for (const surface_shape& s : surfaces) m.surfaces.push_back(stored(s));
     return file_writers::md3(m);
 }
 
@@ -233,12 +233,12 @@ size_t md3_surface_offset(const bytes& b, size_t i) {
 }
 
 bytes md3_shared_records(int count, int vertices) {
-    std::vector<surface_spec> surfaces(static_cast<size_t>(count));
-    for (surface_spec& s : surfaces) {
+    std::vector<surface_shape> surfaces(static_cast<size_t>(count));
+    for (surface_shape& s : surfaces) {
         s.vertices = 0;
         s.triangles = 0;
     }
-    surface_spec real;
+    surface_shape real;
     real.vertices = vertices;
     surfaces.push_back(real);
     bytes b = md3(surfaces);
@@ -265,7 +265,7 @@ std::vector<int16_t> md3_spanning_triangle(double half) {
 }
 
 bytes md3_stacked_triangles(int triangles, double half, const std::vector<std::string>& shaders) {
-    surface_spec s;
+    surface_shape s;
     s.name = "stacked";
     s.shaders = shaders;
     s.vertices = 3;
@@ -297,7 +297,7 @@ bytes md3_at_limits(int vertices, int triangles, double depth, double extent, do
         slivers = std::min(by_extent, by_depth);
         if (by_extent <= by_depth || n == 0) break;
     }
-    surface_spec s;
+    surface_shape s;
     s.name = "costly";
     s.shaders = shaders;
     s.vertices = vertices;

@@ -86,7 +86,7 @@ bytes pcx_claiming(int width, int height);
 
 // ---- MD3 -----------------------------------------------------------------
 
-struct surface_spec {
+struct surface_shape {
     std::string name = "surface";
     std::vector<std::string> shaders;
     int vertices = 3;
@@ -98,7 +98,7 @@ struct surface_spec {
 };
 
 // A surface of `vertices` vertices and as many triangles, naming shaders.
-surface_spec surface(const std::string& name, int vertices, std::vector<std::string> shaders = {});
+surface_shape surface(const std::string& name, int vertices, std::vector<std::string> shaders = {});
 
 constexpr size_t k_md3_header = 108;
 constexpr size_t k_md3_frame = 56;
@@ -108,7 +108,7 @@ constexpr size_t k_md3_surface_header = 108;
 // surface: header, shader records, triangles, texture coordinates,
 // vertices). Vertices lie on a circle of radius 2 standing on z = 0..4,
 // unless the surface gives its positions and corners.
-bytes md3(const std::vector<surface_spec>& surfaces);
+bytes md3(const std::vector<surface_shape>& surfaces);
 
 // Offset of surface i in a model that md3() made from surfaces.
 size_t md3_surface_offset(const bytes& b, size_t i);
