@@ -171,7 +171,8 @@ int find_visible_trees(int* visible) {
     return count;
 }
 
-void render_scene(app*) {
+// The sky and, unless a measuring tool switched them off, the trees.
+static void draw_world() {
     g_renderer->clear_buffers();
     // The sky moves with the viewer: drawn with the camera's orientation only.
     g_renderer->set_camera_rotation(g_camera);
@@ -191,6 +192,13 @@ void render_scene(app*) {
     }
     g_renderer->draw_queued_meshes(g_camera);
     g_near_trees.release_far(g_camera);
+}
+
+// The frame ends opaque: where nothing was drawn the clear colour left alpha
+// 0, which a compositor would show the desktop through.
+void render_scene(app*) {
+    draw_world();
+    g_renderer->make_opaque();
 }
 
 void cleanup_scene() {

@@ -316,6 +316,16 @@ texture* gl_renderer::create_texture() { return new (std::nothrow) texture(); }
 
 void gl_renderer::finish() { glFinish(); }
 
+void gl_renderer::make_opaque() {
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void gl_renderer::submit_mesh(const md3_mesh* m) {
     glVertexPointer(3, GL_FLOAT, k_mesh_stride, m->m_placed_vertices);
     // Positions come from the world-space copy; normals and texture

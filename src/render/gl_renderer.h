@@ -47,6 +47,10 @@ public:
     // glFinish: the driver may keep drawing commands queued until the frame
     // is presented or read.
     void finish() override;
+    // Clears the alpha channel alone to 1 over the whole window (a clear is
+    // bounded by no viewport), then puts back the colour mask and the clear
+    // colour.
+    void make_opaque() override;
 
 private:
     // Points the three arrays at m's vertices, draws and counts its

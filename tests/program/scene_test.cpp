@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -154,6 +157,32 @@ TEST_F(Scene, FirstUpdateShowsTheStartAndPinsTheEyeHeight) {
     EXPECT_NE(std::string::npos, m_app.m_captions[1].find("triangles: " + std::to_string(drawn) + ","))
         << "the status line shows the previous frame's count";
     EXPECT_EQ(0, g_renderer->m_triangles) << "and the counter starts again";
+}
+
+// Every frame ends opaque, its ground (the clear colour, alpha 0) included:
+// a compositor shows the desktop through a window wherever alpha is below 1.
+// The window has an alpha channel (8 bits are asked for), as the 32-bit ARGB
+// visual that 16- and 30-bit screens give has.
+TEST_F(Scene, EveryFrameEndsWithAlphaOneInEveryPixel) {
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    ASSERT_EQ(8, alpha_bits);
+    for (bool trees : {true, false}) {
+        g_draw_trees = trees;
+        update_scene(&m_app);
+        render_scene(&m_app);
+        g_draw_trees = true;
+        std::vector<uint8_t> alpha(800 * 450);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 800, 450, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+        EXPECT_EQ(alpha.size(), size_t(std::count(alpha.begin(), alpha.end(), 255))) << "trees " << trees;
+        uint8_t ground[4] = {};
+        glReadPixels(400, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, ground);
+        EXPECT_EQ(8, ground[0]) << "the ground keeps the clear colour";
+        EXPECT_EQ(26, ground[1]);
+        EXPECT_EQ(1, ground[2]);
+    }
 }
 
 // A measuring tool's frame without trees draws the sky alone: the same

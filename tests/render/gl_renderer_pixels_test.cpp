@@ -71,6 +71,29 @@ TEST(GlRendererPixels, SkyStripShowsItsVertexColoursWithoutDepthTest) {
     EXPECT_TRUE(pixel_near({128, 0, 127, 255}, read_pixel(700, 225), 3));
 }
 
+// make_opaque sets alpha 1 in every pixel of the window, outside the viewport
+// too, and leaves the colours, the colour mask and the clear colour as they
+// were: the next clear (an impostor picture's) still leaves alpha 0.
+TEST(GlRendererPixels, MakeOpaqueSetsAlphaOneEverywhereAndKeepsColoursAndTheClearColour) {
+    ASSERT_TRUE(prepare_gl());
+    gl_renderer r;
+    r.init(800, 450, false, true, 32, 8, 0);  // a 16:9 band, here the whole window
+    r.set_impostor_viewport(128, 128, 0, 0);
+    r.clear_buffers();
+    clear_region(300, 200, 10, 10, {200, 100, 50, 128});
+    glClearColor(8.0f / 255, 26.0f / 255, 1.0f / 255, 0);
+    r.make_opaque();
+    for (const auto& at : {std::pair<int, int>{0, 0}, {799, 449}, {400, 300}})
+        EXPECT_TRUE(pixel_near({8, 26, 1, 255}, read_pixel(at.first, at.second), 1)) << at.first << ", " << at.second;
+    EXPECT_TRUE(pixel_near({200, 100, 50, 255}, read_pixel(305, 205), 1));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+    r.clear_color_buffer();
+    EXPECT_TRUE(pixel_near(k_background, read_pixel(10, 10), 1));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 // Texels at or below alpha 0.49 are cut away and show what was behind.
 TEST(GlRendererPixels, BillboardShowsItsPictureOnlyWhereOpaque) {
     ASSERT_TRUE(prepare_gl());
