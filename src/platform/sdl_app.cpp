@@ -2,8 +2,10 @@
 
 #include "base/logger.h"
 #include "platform/camera.h"
+#include "platform/x_opengl_reasons.h"
 
 #include <GL/gl.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -11,24 +13,44 @@
 #include <cstring>
 #include <vector>
 
-sdl_app::sdl_app() : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false) {}
+sdl_app::sdl_app()
+    : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false), m_pointer_taken(false) {}
 
 sdl_app::~sdl_app() { SDL_Quit(); }
 
+// sdl12-compat, the SDL 1.2 made of SDL 2, gives its version as 1.2.50 or
+// later; classic SDL 1.2 ended at 1.2.15.
+static bool sdl_is_made_of_sdl2() {
+    const SDL_version* v = SDL_Linked_Version();
+    return v && v->major == 1 && v->minor == 2 && v->patch >= 50;
+}
+
 // Without a display SDL 1.2 falls back to text-mode drivers (aalib, caca)
 // that take over the terminal before the OpenGL mode fails. Unless the user
-// chose a driver through SDL_VIDEODRIVER, insist on X11 and an X display.
+// chose a driver through SDL_VIDEODRIVER, insist on X11 and an X display,
+// or, without one, on Wayland where SDL 2 underlies SDL 1.2 (sdl12-compat);
+// classic SDL 1.2 draws on X alone.
 static bool choose_video_driver(std::string* failure) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen && *chosen) return true;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    } else if (wayland && *wayland && sdl_is_made_of_sdl2()) {
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+    } else if (wayland && *wayland) {
+        *failure =
+            "no X display: this SDL 1.2 (classic SDL) needs an X server, such as Xwayland, and DISPLAY is not set; "
+            "it cannot draw on the Wayland display that WAYLAND_DISPLAY names (sdl12-compat, the SDL 1.2 made of "
+            "SDL 2, can). Run forest with Xwayland's DISPLAY set, or on sdl12-compat.";
+        return false;
+    } else {
         *failure =
             "no display: DISPLAY is not set. Run forest inside an X session, or use ./run.sh, "
             "which starts a private Xvfb when there is no display.";
         return false;
     }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     return true;
 }
 
@@ -54,9 +76,10 @@ static std::string video_failure(const std::string& sdl_error) {
     return "SDL video could not start (" + sdl_error + ")";
 }
 
-bool sdl_app::init() {
+bool sdl_app::open_window() {
     m_init_failure.clear();
     m_pointer_centred = false;
+    m_pointer_taken = false;
     if (!choose_video_driver(&m_init_failure)) return false;
     keep_opengl_picture_unscaled();
 
@@ -65,10 +88,13 @@ bool sdl_app::init() {
         m_init_failure = video_failure(SDL_GetError());
         return false;
     }
+    return create_window();
+}
+
+bool sdl_app::init() {
     // Without a window no quit request could ever arrive: stop here.
-    if (!create_window()) return false;
-    SDL_WM_GrabInput(SDL_GRAB_ON);
-    SDL_ShowCursor(SDL_DISABLE);
+    if (!open_window()) return false;
+    take_pointer();
     if (SDL_EnableKeyRepeat(100, 30) != 0) {
         std::fprintf(stderr, "Failed enabling key repeat\n");
         m_init_failure = "key repeat could not be enabled";
@@ -97,6 +123,23 @@ static std::string depth_sizes_text(const std::vector<int>& sizes) {
     return text + " bits";
 }
 
+// The name of SDL's video driver: "x11", "wayland", "dummy", ...
+static std::string video_driver() {
+    char name[32] = "";
+    return SDL_VideoDriverName(name, sizeof name) ? name : "";
+}
+
+// Waits until the X server has answered every request of SDL's window so
+// far: the errors they caused have then reached the error handler.
+static void sync_with_x_server() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    info.info.x11.lock_func();
+    XSync(info.info.x11.display, False);
+    info.info.x11.unlock_func();
+}
+
 bool sdl_app::create_window() {
     query_video_flags();
     if (m_fullscreen) m_video_flags |= SDL_FULLSCREEN;
@@ -113,22 +156,31 @@ bool sdl_app::create_window() {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-    // The first request is the window every driver with a 32-bit depth
-    // buffer gets; only when no such mode can be had is a shallower one asked for.
+    // On X, a server that refuses the OpenGL context answers with an X
+    // error, which Xlib's default handler would turn into an exit without
+    // a reason: while the window opens, such errors are written down.
+    const bool on_x = video_driver() == "x11";
+    const char* display = std::getenv("DISPLAY");
     const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
     size_t tried = 0;
-    m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
-    while (!m_screen && ++tried < depths.size()) {
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depths[tried]);
+    std::string refused;
+    {
+        glx_error_trap trap(on_x ? glx_major_opcode(display) : 0);
+        // The first request is the window every driver with a 32-bit depth
+        // buffer gets; only when no such mode can be had is a shallower one
+        // asked for.
         m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
+        while (!m_screen && ++tried < depths.size()) {
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depths[tried]);
+            m_screen = SDL_SetVideoMode(m_screen_width, m_screen_height, m_screen_bpp, m_video_flags);
+        }
+        if (m_screen && on_x) sync_with_x_server();
+        refused = trap.first_error();
     }
-    if (!m_screen) {
-        const std::string why = SDL_GetError();
-        g_log.error("Failed to Create Window : %s", why.c_str());
-        m_init_failure =
-            "the OpenGL window could not be opened (" + why + "; asked for " + depth_sizes_text(depths) + ")";
-        return false;
-    }
+    if (!m_screen) g_log.error("Failed to Create Window : %s", SDL_GetError());
+    m_init_failure = window_failure(on_x ? display : nullptr, refused, depths);
+    if (!m_init_failure.empty()) return false;
+
     g_log.info("Set %dx%d at %d bits-per-pixel mode", m_screen->w, m_screen->h, m_screen->format->BitsPerPixel);
     if (tried > 0) {
         GLint granted = 0;
@@ -137,6 +189,29 @@ bool sdl_app::create_window() {
                    static_cast<int>(granted), m_screen_bpp);
     }
     return true;
+}
+
+std::string sdl_app::window_failure(const char* x_display, const std::string& refused,
+                                    const std::vector<int>& depths) const {
+    const std::string indirect = indirect_context_asked() ? "; LIBGL_ALWAYS_INDIRECT asks for an indirect context, "
+                                                            : "";
+    if (!refused.empty()) {
+        return std::string("the X server at display \"") + (x_display ? x_display : "") +
+               "\" refused the OpenGL context (" + refused + ")" +
+               (indirect.empty() ? "" : indirect + "which X servers refuse unless started with +iglx: unset it");
+    }
+    if (!m_screen) {
+        const std::string cause = x_display ? x_opengl_window_failure(x_display) : "";
+        if (!cause.empty()) return cause;
+        return std::string("the OpenGL window could not be opened (") + SDL_GetError() + "; asked for " +
+               depth_sizes_text(depths) + ")";
+    }
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (!version || !*version) {
+        return "the OpenGL context answers nothing (it gives no GL version string)" +
+               (indirect.empty() ? "" : indirect + "which this X server serves with nothing: unset it");
+    }
+    return "";
 }
 
 void sdl_app::query_video_flags() {
@@ -154,25 +229,53 @@ void sdl_app::set_caption(const char* text) { SDL_WM_SetCaption(text, text); }
 
 void sdl_app::swap_buffers() { SDL_GL_SwapBuffers(); }
 
+void sdl_app::take_pointer() {
+    SDL_WM_GrabInput(SDL_GRAB_ON);
+    SDL_ShowCursor(SDL_DISABLE);
+    m_pointer_taken = true;
+    m_pointer_centred = false;
+}
+
+void sdl_app::let_pointer_go() {
+    SDL_WM_GrabInput(SDL_GRAB_OFF);
+    SDL_ShowCursor(SDL_ENABLE);
+    m_pointer_taken = false;
+}
+
+// The keys that let the pointer go: Ctrl and Alt, on either side, which
+// people press first to get a pointer back from a program or a virtual
+// machine (Escape quits).
+static bool lets_pointer_go(SDLKey key) {
+    return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
+}
+
 void sdl_app::poll_events() {
     while (SDL_PollEvent(&m_event)) {
-        if (m_event.type == SDL_KEYDOWN && m_event.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
-        if (m_event.type == SDL_QUIT) m_quit = true;
+        const Uint8 type = m_event.type;
+        if (type == SDL_KEYDOWN && m_event.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
+        if (type == SDL_QUIT) m_quit = true;
+        if (type == SDL_KEYDOWN && lets_pointer_go(m_event.key.keysym.sym) && m_pointer_taken) let_pointer_go();
+        // A click of a button (not the wheel's buttons 4 and 5) in the window.
+        if (type == SDL_MOUSEBUTTONDOWN && m_event.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken)
+            take_pointer();
     }
 }
 
 float sdl_app::get_time() { return static_cast<float>(static_cast<uint32_t>(SDL_GetTicks())) * 0.001f; }
 
 void sdl_app::handle_input(camera* c) {
-    const int cx = m_screen_width / 2;
-    const int cy = m_screen_height / 2;
-    int mx = 0, my = 0;
-    SDL_GetMouseState(&mx, &my);
-    if (mx != cx || my != cy) {
-        SDL_WarpMouse(static_cast<Uint16>(cx), static_cast<Uint16>(cy));
-        if (m_pointer_centred) c->mouse_look((cx - mx) * 0.002f, (cy - my) * 0.002f);
+    // A pointer let go moves freely and turns nothing.
+    if (m_pointer_taken) {
+        const int cx = m_screen_width / 2;
+        const int cy = m_screen_height / 2;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        if (mx != cx || my != cy) {
+            SDL_WarpMouse(static_cast<Uint16>(cx), static_cast<Uint16>(cy));
+            if (m_pointer_centred) c->mouse_look((cx - mx) * 0.002f, (cy - my) * 0.002f);
+        }
+        m_pointer_centred = true;
     }
-    m_pointer_centred = true;
 
     const float step = m_delta_time * c->m_speed;
     const Uint8* keys = SDL_GetKeyState(nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The application on SDL 1.2: an OpenGL window, its events, the keyboard and
 // mouse, and the millisecond clock.
@@ -13,6 +14,8 @@ public:
     sdl_app();
     ~sdl_app() override;  // shuts SDL down
 
+    // Opens the window (open_window), then takes the pointer and turns on
+    // key repeat.
     bool init() override;
     void set_caption(const char* text) override;
     void swap_buffers() override;
@@ -20,14 +23,33 @@ public:
     void poll_events() override;
     float get_time() override;
 
+    // Chooses the video driver, starts SDL's video and opens the OpenGL
+    // window (create_window), leaving the pointer and keyboard alone: the
+    // one way the program, its tests and its tools open a window. False,
+    // with the reason in m_init_failure, when the window cannot be had.
+    bool open_window();
     // Opens the OpenGL window: a 32-bit depth buffer (m_screen_bpp) asked
     // for first, then 24 and 16 bits when the driver has no such mode. False,
-    // with the reason in m_init_failure, when no mode can be had.
+    // with the reason in m_init_failure, when no mode can be had, the X
+    // server refuses the OpenGL context, or the context answers nothing.
     bool create_window();
+    // Grabs and hides the pointer: the mouse turns the view. The next input
+    // step only puts the pointer at the window centre.
+    void take_pointer();
+    // Frees and shows the pointer: the view stops turning with it.
+    void let_pointer_go();
     // The flags for SDL_SetVideoMode: OpenGL, resizable, hardware palette,
     // and the hardware surface and blit flags the video information grants.
     // Without video information, says so on standard error and keeps the first three.
     void query_video_flags();
+    // Why the window that SDL_SetVideoMode gave (m_screen, null when none)
+    // cannot serve, most telling cause first: the X server refused the
+    // OpenGL context (refused: the X error), it has no GLX or no visual with
+    // the colour asked for (x_display: the X display's name, null when not
+    // on X), no mode with any of the depth buffers asked for, or a context
+    // that answers nothing. Empty when the window serves.
+    std::string window_failure(const char* x_display, const std::string& refused,
+                               const std::vector<int>& depths) const;
 
     SDL_Surface* m_screen;  // owned by SDL
     SDL_Event m_event;
@@ -36,6 +58,9 @@ public:
     // centre: where the pointer rested before the window opened (and any
     // motion before the first frame) does not turn the view.
     bool m_pointer_centred;
+    // Whether the window holds the pointer (grabbed and hidden). Ctrl or Alt
+    // lets it go; a click in the window takes it back.
+    bool m_pointer_taken;
     // Why init failed, for main's message, as plain text (it may hold the
     // DISPLAY the user set: escape it before it reaches a terminal); empty
     // after a successful init.

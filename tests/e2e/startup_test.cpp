@@ -56,7 +56,7 @@ TEST(Startup, WithoutADisplayOrVideoModeExitsOneSayingWhyOnStandardErrorAndInThe
         std::string reason;  // how the reason starts ...
         std::string ending;  // ... and ends
     } cases[] = {
-        {"no-display", {"DISPLAY=", "SDL_VIDEODRIVER="}, false, "no display: DISPLAY is not set.",
+        {"no-display", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, false, "no display: DISPLAY is not set.",
          "./run.sh, which starts a private Xvfb when there is no display."},
         // SDL's dummy driver starts but has no OpenGL video mode.
         {"no-video-mode", {"SDL_VIDEODRIVER=dummy"}, false, "the OpenGL window could not be opened (",
