@@ -1,25 +1,29 @@
 // Cost of giving an impostor picture its first texture: a zero-filled
 // 128 x 128 RGBA buffer with all its mipmap levels, as texture::upload does
 // it, against gluBuild2DMipmaps of the same buffer. Needs an X display.
+#include "platform/sdl_app.h"
 #include "render/texture.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace {
 
+// The program's window, 128 x 128, with the pointer left free; open until
+// the process ends.
 bool open_window() {
-    static bool opened = false;
-    if (opened) return true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    opened = SDL_SetVideoMode(128, 128, 32, SDL_OPENGL) != nullptr;
-    return opened;
+    static sdl_app* window = nullptr;
+    if (window) return true;
+    auto* opening = new sdl_app();
+    opening->m_screen_width = opening->m_screen_height = 128;
+    if (!opening->open_window()) {
+        delete opening;
+        return false;
+    }
+    window = opening;
+    return true;
 }
 
 void BM_UploadZeroPicture128(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/sdl_app.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -57,38 +59,25 @@ int count_log_errors() {
 }
 
 bool open_gl_window(std::string* why, int width, int height) {
-    static bool opened = false;
+    static sdl_app* window = nullptr;
     static std::string failure;
-    if (opened) return true;
-    if (!failure.empty()) {
-        if (why) *why = failure;
-        return false;
+    if (window) return true;
+    if (failure.empty()) {
+        // The program's own window code: its buffer sizes, its depth buffer
+        // fallback and its reasons. The pointer and keyboard stay free. The
+        // window stays open until the process ends.
+        auto* opening = new sdl_app();
+        opening->m_screen_width = width;
+        opening->m_screen_height = height;
+        if (opening->open_window()) {
+            window = opening;
+            return true;
+        }
+        failure = opening->m_init_failure;
+        delete opening;
     }
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        failure = "no X display (DISPLAY is not set); run the tests through ./test.sh, which starts Xvfb";
-        if (why) *why = failure;
-        return false;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        failure = std::string("SDL_Init failed: ") + SDL_GetError();
-        if (why) *why = failure;
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 32);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    if (!SDL_SetVideoMode(width, height, 32, SDL_OPENGL)) {
-        failure = std::string("SDL_SetVideoMode failed: ") + SDL_GetError();
-        if (why) *why = failure;
-        return false;
-    }
-    opened = true;
-    return true;
+    if (why) *why = failure;
+    return false;
 }
 
 std::string sdl_window_title_from_x() {

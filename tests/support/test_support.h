@@ -23,9 +23,10 @@ void clear_log();
 std::vector<std::string> log_lines();
 int count_log_errors();
 
-// Opens (once per process) an SDL OpenGL window of the given size with the
-// program's buffer sizes. Fails, with the reason in *why, when no X display
-// is available: GL tests must not pass silently without one.
+// Opens (once per process) the program's OpenGL window (sdl_app) at the
+// given size, leaving the pointer and keyboard free. Fails, with the
+// program's reason in *why, when it cannot be had (no X display, say): GL
+// tests must not pass silently without one.
 bool open_gl_window(std::string* why, int width = 800, int height = 450);
 
 // The title that the X server holds for this process's SDL window.

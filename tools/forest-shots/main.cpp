@@ -6,6 +6,7 @@
 #include "png_file.h"
 
 #include "platform/camera.h"
+#include "platform/sdl_app.h"
 #include "render/gl_renderer.h"
 #include "render/texture.h"
 #include "sky/sky_dome.h"
@@ -33,15 +34,14 @@ struct frame {
     std::vector<uint8_t> rgba;  // top row first
 };
 
-bool open_window() {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 32);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    return SDL_SetVideoMode(k_width, k_height, 32, SDL_OPENGL) != nullptr;
+// The program's window (its buffer sizes, depth buffer fallback and
+// reasons), with the pointer left free; open until the process ends.
+bool open_window(std::string* why) {
+    auto* window = new sdl_app();
+    if (window->open_window()) return true;
+    *why = window->m_init_failure;
+    delete window;
+    return false;
 }
 
 camera look(float px, float py, float pz, float tx, float ty, float tz) {
@@ -83,6 +83,7 @@ frame render(gl_renderer& r, const camera& c, const sky_dome& sky, const std::ve
     r.draw_queued_meshes(&c);
     glFinish();
     frame f = read_frame();
+    r.make_opaque();
     SDL_GL_SwapBuffers();
     return f;
 }
@@ -183,8 +184,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "forest-shots: cannot enter %s\n", argv[1]);
         return 1;
     }
-    if (!open_window()) {
-        std::fprintf(stderr, "forest-shots: no OpenGL window: %s\n", SDL_GetError());
+    std::string why;
+    if (!open_window(&why)) {
+        std::fprintf(stderr, "forest-shots: no OpenGL window: %s\n", why.c_str());
         return 1;
     }
     gl_renderer r;
