@@ -6,6 +6,9 @@
 #   tests             the unit, OpenGL and end-to-end tests, under Xvfb
 #   stacks            the program on sdl12-compat, zink and softpipe
 #                     (scripts/stacks-smoke.sh, in an Xvfb of its own)
+#   desktops          the program under a compositor, on X servers that
+#                     cannot give it a window, and on Wayland
+#                     (scripts/desktops-smoke.sh, in servers of its own)
 #   sanitizer build   with AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (build-asan/): what the next two phases run
 #   sanitizer tests   the unit and OpenGL tests, sanitized
@@ -40,6 +43,10 @@ phase_tests() {
 
 phase_stacks() {
     scripts/stacks-smoke.sh build
+}
+
+phase_desktops() {
+    scripts/desktops-smoke.sh build
 }
 
 phase_sanitizer_build() {
@@ -85,6 +92,7 @@ phase packages         ""               0     ""                            "pac
 phase build            packages         0     "warning:"                    "build"
 phase tests            build            0     "tests passed|tests failed"   "tests (unit, OpenGL, end-to-end)"
 phase stacks           build            0     "^[a-z0-9-]+: |^stacks:"      "stacks (sdl12-compat, zink, softpipe)"
+phase desktops         build            0     "^seen: |^desktops:"          "desktops (compositor, no window, Wayland)"
 phase sanitizer_build  packages         0     "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 phase sanitizer_tests  sanitizer_build  0     "tests passed|tests failed"   "sanitizer tests"
 phase sanitizer_flight sanitizer_build  0     "sanitizer report"            "sanitizer flight (forest-bench, every mode)"

@@ -7,6 +7,10 @@
 #   valgrind      the valgrind flight
 #   fuzzing       clang and its sanitizer and libFuzzer runtime
 #   plots         matplotlib, for scripts/plot-bench.py's figures
+#   desktops      the desktops scripts/desktops-smoke.sh runs forest on
+#                 (openbox, picom, weston, Xwayland) and those docs/stacks.md
+#                 names beside them (Xephyr, TigerVNC's Xvnc); installed
+#                 system-wide, as they replace nothing
 #   sdl12-compat  the SDL 1.2 made of SDL 2 (libsdl1.2-compat), and
 #   zink          OpenGL over Vulkan (Mesa's zink on lavapipe): the other
 #                 stacks that scripts/with-stack.sh runs forest on; their
@@ -28,7 +32,7 @@ for g in "$@"; do
     *) groups+=("$g") ;;
   esac
 done
-[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots sdl12-compat zink)
+[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots desktops sdl12-compat zink)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -64,8 +68,9 @@ group_packages() {
     program)
       echo cmake g++ make pkg-config \
         libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev \
-        libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
+        libjpeg62-turbo-dev libpng-dev libxfixes-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
     valgrind) echo valgrind ;;
+    desktops) echo openbox picom weston xwayland xserver-xephyr tigervnc-standalone-server x11-utils ;;
     plots) echo python3 python3-matplotlib ;;
     fuzzing)
       local version runtime
@@ -170,9 +175,9 @@ apt_groups=()
 stack_groups=()
 for g in "${groups[@]}"; do
   case $g in
-    program | valgrind | fuzzing | plots) apt_groups+=("$g") ;;
+    program | valgrind | fuzzing | plots | desktops) apt_groups+=("$g") ;;
     sdl12-compat | zink) stack_groups+=("$g") ;;
-    *) say "unknown group '$g' (groups: program valgrind fuzzing plots sdl12-compat zink stacks)" >&2; exit 2 ;;
+    *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
 
