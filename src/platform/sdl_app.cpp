@@ -140,6 +140,29 @@ static void sync_with_x_server() {
     info.info.x11.unlock_func();
 }
 
+// Classic SDL 1.2 puts its OpenGL window inside a window of its own, which
+// is all that shows of a resized window beyond the 800 x 450 picture. On a
+// screen whose visual with 8 bits a channel is the 32-bit ARGB one, that
+// window's background is transparent black, which a compositor shows the
+// desktop through: it becomes opaque black, as on any other screen.
+static void make_outer_window_opaque() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    const Window outer = info.info.x11.wmwindow;
+    if (!outer || outer == info.info.x11.window) return;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, outer, &a) && a.depth == 32 && a.visual) {
+        const unsigned long colour = a.visual->red_mask | a.visual->green_mask | a.visual->blue_mask;
+        XSetWindowBackground(x, outer, 0xffffffffUL & ~colour);  // the alpha bits alone
+        XClearWindow(x, outer);
+        XFlush(x);
+    }
+    info.info.x11.unlock_func();
+}
+
 bool sdl_app::create_window() {
     query_video_flags();
     if (m_fullscreen) m_video_flags |= SDL_FULLSCREEN;
@@ -181,6 +204,7 @@ bool sdl_app::create_window() {
     m_init_failure = window_failure(on_x ? display : nullptr, refused, depths);
     if (!m_init_failure.empty()) return false;
 
+    if (on_x) make_outer_window_opaque();
     g_log.info("Set %dx%d at %d bits-per-pixel mode", m_screen->w, m_screen->h, m_screen->format->BitsPerPixel);
     if (tried > 0) {
         GLint granted = 0;
