@@ -118,6 +118,7 @@ public:
         return settled(shown, &width, &height) && width == k_width && height == k_height;
     }
     Display* display() const { return m_x; }
+    unsigned long id() const { return m_window; }
     int depth() const {
         XWindowAttributes a;
         return XGetWindowAttributes(m_x, m_window, &a) ? a.depth : 0;
@@ -225,13 +226,28 @@ TEST(Desktop, UnderACompositorTheWindowShowsThePlainWindowsPicture) {
     ASSERT_TRUE(window.find(30)) << forest.stderr_text();
     EXPECT_EQ(32, window.depth()) << "the window is not the ARGB one whose alpha the compositor takes at its word";
     ASSERT_TRUE(window.settled(&composited));
+    // Resized, the window beyond the picture is opaque too: black on
+    // classic SDL, the ground's dark green on sdl12-compat, not the desktop.
+    ASSERT_TRUE(forest.xdotool("windowsize " + std::to_string(window.id()) + " 1000 600"));
+    picture resized;
+    int width = 0, height = 0;
+    ASSERT_TRUE(wait_until(10, [&] { return window.settled(&resized, &width, &height) && width == 1000; }));
+    int light = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = k_width; x < width; ++x) {
+            const uint8_t* p = &resized[(size_t(y) * width + x) * 3];
+            light += std::max({p[0], p[1], p[2]}) > 30;
+        }
+    EXPECT_EQ(0, light) << "pixels of the resized window beyond the picture show something lighter than its dark ground";
+
     ASSERT_TRUE(forest.xdotool("key Escape"));
     int status = -1;
     ASSERT_TRUE(forest.wait_exit(5, &status));
     EXPECT_EQ(0, status);
     const int off = pixels_off(plain, composited);
     say_seen("status " + std::to_string(status) + " after Escape; " + std::to_string(off) +
-             " of 360000 pixels off the plain window's");
+             " of 360000 pixels off the plain window's; resized, " + std::to_string(light) +
+             " pixels beyond the picture lighter than the ground");
     EXPECT_EQ(0, off);
     if (off) write_ppm(std::string(FOREST_BINARY_DIR) + "/desktop-composited.ppm", k_width, k_height, composited);
 }
@@ -273,18 +289,22 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     ASSERT_EQ("wayland", environment("FOREST_DESKTOP")) << "run through scripts/desktops-smoke.sh";
     ASSERT_EQ("sdl12-compat", current_stack()) << "classic SDL 1.2 draws on X alone";
     const std::string x_display = environment("DISPLAY");  // the X server weston's output is a window of
+    shown_window weston(x_display);
+    ASSERT_TRUE(weston.find(10, "Weston Compositor"));
+    picture empty, output;
+    int width = 0, height = 0;
+    ASSERT_TRUE(weston.settled(&empty, &width, &height));
+    ASSERT_TRUE(width >= k_width && height >= k_height) << width << " x " << height;
+
     const std::string dir = copy_assets("wayland");
     forest_process forest(dir, {"DISPLAY=", "WAYLAND_DISPLAY=" + environment("FOREST_WAYLAND_DISPLAY")});
     ASSERT_TRUE(wait_until(30, [&] { return read_file(dir + "/log.txt").find("<-> Set 800x450 at ") != std::string::npos; }))
         << forest.stderr_text();
     EXPECT_TRUE(maps_library(forest.maps(), "libwayland-client.so")) << "not on Wayland";
     EXPECT_EQ("", stack_mismatch("sdl12-compat", forest.maps(), ""));
-    shown_window weston(x_display);
-    ASSERT_TRUE(weston.find(10, "Weston Compositor"));
-    picture output;
-    int width = 0, height = 0;
-    ASSERT_TRUE(weston.settled(&output, &width, &height));
-    ASSERT_TRUE(width >= k_width && height >= k_height) << width << " x " << height;
+    // The window appears with its first frame, once the world is built.
+    ASSERT_TRUE(wait_until(60, [&] { return weston.settled(&output, &width, &height) && output != empty; }))
+        << "weston never showed the program's window";
 
     // The keyboard reaches weston's window under the pointer.
     ASSERT_EQ(0, run_shell("xdotool mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2)));
