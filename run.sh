@@ -35,8 +35,9 @@ cd "$data"
 
 if [ -z "$no_display" ]; then
   cat <<EOF
-Starting forest on display $DISPLAY, $(elapsed) after ./run.sh started. Its window takes the pointer and the keyboard:
+Starting forest on display $DISPLAY, $(elapsed) after ./run.sh started. Its window takes the pointer:
   mouse                  look around
+  Ctrl or Alt            let the pointer go (a click in the window takes it back)
   W or up arrow          walk forwards
   S or down arrow        walk backwards
   A or left arrow        step left
