@@ -4,8 +4,9 @@
 #   sdl12-compat, zink  the window tests (the stack really in use, the depth
 #                       buffer its driver grants, events, title, pointer), the
 #                       real program's smoke (titled window, keys walk, the
-#                       mouse turns, a resized window, Escape and a close
-#                       request end it with status 0) and the bench flight's
+#                       mouse turns, a resized window, the pointer let go
+#                       and taken back, Escape and a close request end it
+#                       with status 0) and the bench flight's
 #                       first 101 pictures against llvmpipe's
 #   softpipe            the window tests and the bench flight's first 3
 #                       pictures (it takes about 27 times llvmpipe's
@@ -88,7 +89,7 @@ for stack in sdl12-compat zink softpipe; do
   tests_on "$stack" test_platform 'SdlApp*' || failed+=("$stack: the window tests")
   if [ "$stack" != softpipe ]; then
     tests_on "$stack" test_e2e \
-      'Startup.RunsUntilEscape*:World.KeysWalkAndStrafe*:World.ResizedWindow*:World.ClosingTheWindow*' ||
+      'Startup.RunsUntilEscape*:World.KeysWalkAndStrafe*:World.ResizedWindow*:World.ClosingTheWindow*:Pointer.*' ||
       failed+=("$stack: the program's smoke")
   fi
   compare_flight "$stack" "$([ "$stack" = softpipe ] && echo 3 || echo 101)" || failed+=("$stack: the bench pictures")
