@@ -8,7 +8,6 @@
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 // The program's window, 128 x 128, with the pointer left free; open until

@@ -37,10 +37,9 @@ struct frame {
 // The program's window (its buffer sizes, depth buffer fallback and
 // reasons), with the pointer left free; open until the process ends.
 bool open_window(std::string* why) {
-    auto* window = new sdl_app();
+    static sdl_app* window = new sdl_app();
     if (window->open_window()) return true;
     *why = window->m_init_failure;
-    delete window;
     return false;
 }
 
