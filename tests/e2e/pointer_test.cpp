@@ -73,18 +73,21 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
     // without tipping it towards the ground, where turning would change nothing.
     const point outside{origin.x + 900, origin.y + 225};
     std::vector<uint8_t> picture;
-    // The picture once it has stopped changing: every frame after the last
-    // move has been drawn.
+    // The picture once it has stopped changing for a second, time for
+    // several frames on a busy machine: every frame after the last move has
+    // been drawn.
     auto settled_picture = [&] {
-        std::vector<uint8_t> a, b;
+        std::vector<uint8_t> a, b, c;
         int w = 0, h = 0;
-        wait_until(10, [&] {
+        wait_until(20, [&] {
             grab_window_rgb(forest.window(), &w, &h, &a);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             grab_window_rgb(forest.window(), &w, &h, &b);
-            return a == b;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            grab_window_rgb(forest.window(), &w, &h, &c);
+            return a == b && b == c;
         });
-        return b;
+        return c;
     };
 
     for (const char* key : {"ctrl", "alt"}) {
@@ -106,7 +109,6 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
         const point inside{origin.x + 100, origin.y + 100};
         ASSERT_TRUE(xdotool("mousemove " + std::to_string(inside.x) + " " + std::to_string(inside.y)));
         ASSERT_TRUE(xdotool("mousemove_relative -- 500 250"));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
         EXPECT_TRUE(cursor_shown());
         EXPECT_EQ(picture, settled_picture()) << "the view turned with a free pointer";
 
