@@ -77,8 +77,7 @@ TEST(GlRendererPixels, SkyStripShowsItsVertexColoursWithoutDepthTest) {
 TEST(GlRendererPixels, MakeOpaqueSetsAlphaOneEverywhereAndKeepsColoursAndTheClearColour) {
     ASSERT_TRUE(prepare_gl());
     gl_renderer r;
-    r.init(800, 450, false, true, 32, 8, 0);  // a 16:9 band, here the whole window
-    r.set_impostor_viewport(128, 128, 0, 0);
+    r.set_impostor_viewport(128, 128, 0, 0);  // a viewport the clear must not keep to
     r.clear_buffers();
     clear_region(300, 200, 10, 10, {200, 100, 50, 128});
     glClearColor(8.0f / 255, 26.0f / 255, 1.0f / 255, 0);
