@@ -97,20 +97,32 @@ public:
                    return m_window != 0;
                });
     }
-    // The whole window's picture, its size in *width and *height.
+    // The whole window's picture, its size in *width and *height, once it
+    // has held still for a second (several frames on a busy machine) and is
+    // more than one colour (a window not drawn yet is one). Where the window
+    // stands is asked again every time: a window manager may move it.
     bool settled(picture* shown, int* width, int* height) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(m_x, m_window, &a)) return false;
-        int left = 0, top = 0;
-        Window child;
-        XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &left, &top, &child);
-        *width = a.width;
-        *height = a.height;
-        picture before;
-        return wait_until(20, [&] {
-            screen_area(m_x, left, top, a.width, a.height, &before);
+        auto look = [&](picture* p) {
+            XWindowAttributes a;
+            int left = 0, top = 0;
+            Window child;
+            if (!XGetWindowAttributes(m_x, m_window, &a) ||
+                !XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &left, &top, &child))
+                return false;
+            *width = a.width;
+            *height = a.height;
+            return screen_area(m_x, left, top, a.width, a.height, p);
+        };
+        picture first, second;
+        return wait_until(30, [&] {
+            if (!look(&first)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            return screen_area(m_x, left, top, a.width, a.height, shown) && before == *shown;
+            if (!look(&second) || second != first) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!look(shown) || *shown != second) return false;
+            for (size_t i = 3; i < shown->size(); i += 3)
+                if (!std::equal(shown->begin() + i, shown->begin() + i + 3, shown->begin())) return true;
+            return false;
         });
     }
     bool settled(picture* shown) {
