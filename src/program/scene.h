@@ -4,7 +4,7 @@
 
 class app;
 class camera;
-class frustum;
+struct frustum;
 class model_instance;
 class near_trees;
 class particle_system;
