@@ -122,6 +122,7 @@ unpack_stack() {
   work=$(mktemp -d "$stacks_dir/.unpack-$name-XXXXXX")
   mkdir "$work/debs" "$work/root"
   # apt-get download as root warns that its sandbox user cannot write here.
+  # shellcheck disable=SC2046  # the packages' names, one word each
   if ! (cd "$work/debs" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" $(stack_packages "$name")) \
       >"$work/download.txt" 2>&1; then
     say "$name: apt-get download $(stack_packages "$name") failed:"
