@@ -53,6 +53,7 @@ bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
         *exit_status = 0;
         return false;
     }
+    // Kept word for word, "succesfully" included: readers of the log match it.
     g_log.info("app_renderer() succesfully executed");
 
     // Without a window the loop could never end: leave at once.
