@@ -1,6 +1,6 @@
 #include "flight_app.h"
 
-#include "png_writer.h"
+#include "read_back.h"
 
 #include "math/frustum.h"
 #include "platform/camera.h"
@@ -66,7 +66,8 @@ void flight_app::scene_drawn() {
     glFinish();
     m_read_back_ms = seconds_since(m_start) * 1000;
     const double cpu0 = process_cpu_seconds();
-    if (shot && !save_back_buffer_png(m_options.screenshot, m_screen_width, m_screen_height))
+    if (shot && !write_frame_png(m_options.screenshot, m_screen_width, m_screen_height,
+                                 read_back_pixels(0, 0, m_screen_width, m_screen_height, 3)))
         std::fprintf(stderr, "forest-bench: could not write %s\n", m_options.screenshot.c_str());
     if ((m_recorder || m_comparison) && !read_back()) m_read_back_failed = true;
     m_read_back_cpu = process_cpu_seconds() - cpu0;
@@ -74,7 +75,7 @@ void flight_app::scene_drawn() {
 }
 
 bool flight_app::read_back() {
-    std::vector<uint8_t> picture = read_back_buffer(m_screen_width, m_screen_height);
+    std::vector<uint8_t> picture = read_back_pixels(0, 0, m_screen_width, m_screen_height, 3);
     if (m_recorder && !m_recorder->add(picture)) {
         std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", m_options.frames_out.c_str());
         return false;
