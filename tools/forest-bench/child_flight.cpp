@@ -65,16 +65,18 @@ int fly_once(const options& o) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
     }
-    g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
-    g_tree_count = o.trees.front();
-    flight_app* a = new flight_app(o);
-    int status = 0;
-    if (!forest_start(a, &status, a)) return 1;
-    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
-    a->m_record.values["heap_world_mib"] = heap_in_use_mib();
+    forest_settings settings;
+    settings.tree_count = o.trees.front();
+    settings.impostor_distance_squared =
+        mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
     // The floor flight starts up as every flight does, so that their start-up
     // figures compare; its frames then draw no trees.
-    if (mode == "floor") g_draw_trees = false;
+    settings.draw_trees = mode != "floor";
+    flight_app* a = new flight_app(o);
+    int status = 0;
+    if (!forest_start(a, &status, a, settings)) return 1;
+    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
+    a->m_record.values["heap_world_mib"] = heap_in_use_mib();
     if (!a->open_pictures()) return 1;
 
     const auto flight_start = clock_type::now();

@@ -53,7 +53,7 @@ void flight_app::window_ready() { m_record.values["rss_window_mib"] = status_mib
 // view as new as render_scene's pass does.
 void flight_app::scene_updated() {
     m_update_cpu1 = thread_cpu_seconds();
-    m_visible_indices.resize(static_cast<size_t>(g_tree_count));
+    m_visible_indices.resize(static_cast<size_t>(scene_settings().tree_count));
     m_visible = find_visible_trees(m_visible_indices.data());
     m_cull_cpu1 = thread_cpu_seconds();
 }
@@ -117,11 +117,9 @@ bool flight_app::fly_frame(int n) {
 
 int flight_app::count_near_trees() const {
     int near_count = 0;
-    const vec3 eye = g_camera->get_position();
-    for (int i = 0; i < g_tree_count; ++i) {
+    for (int i = 0; i < scene_settings().tree_count; ++i) {
         const vec3& p = g_trees[i]->m_position;
-        if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f &&
-            length_squared(p - eye) < g_impostor_distance_squared)
+        if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f && g_trees[i]->is_near(g_camera))
             ++near_count;
     }
     return near_count;
