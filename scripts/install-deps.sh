@@ -64,7 +64,8 @@ group_packages() {
     program)
       echo cmake g++ make pkg-config \
         libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev \
-        libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
+        libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool \
+        nlohmann-json3-dev shellcheck ;;
     valgrind) echo valgrind ;;
     plots) echo python3 python3-matplotlib ;;
     fuzzing)

@@ -1,5 +1,6 @@
 #include "child_flight.h"
 
+#include "figure_json.h"
 #include "flight_app.h"
 #include "process_figures.h"
 
@@ -18,35 +19,36 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
+// A flight's figures as the JSON object {"values": {NAME: FIGURE, ...},
+// "series": {NAME: [FIGURE, ...], ...}}, every figure as measured.
 bool write_record(const std::string& path, const run_record& r) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    for (const auto& [name, v] : r.values) std::fprintf(f, "value %s %.9g\n", name.c_str(), v);
+    json values = json::object(), series = json::object();
+    for (const auto& [name, v] : r.values) values[name] = figure(v);
     for (const auto& [name, s] : r.series) {
-        std::fprintf(f, "series %s", name.c_str());
-        for (double x : s) std::fprintf(f, " %.9g", x);
-        std::fprintf(f, "\n");
+        json list = json::array();
+        for (double x : s) list.push_back(figure(x));
+        series[name] = list;
     }
-    return std::fclose(f) == 0;
+    std::ofstream out(path);
+    out << json{{"values", values}, {"series", series}}.dump() << '\n';
+    out.close();
+    return bool(out);
 }
 
+// False when the file holds no such record, or one without frame times.
 bool read_record(const std::string& path, run_record* r) {
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, name, number;
-        fields >> kind >> name;
-        // strtod, unlike the stream, reads back the "inf" of a PSNR.
-        while (fields >> number) {
-            const double x = std::strtod(number.c_str(), nullptr);
-            if (kind == "value") r->values[name] = x;
-            if (kind == "series") r->series[name].push_back(x);
-        }
+    const json record = json::parse(in, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) return false;
+    const json values = record.value("values", json::object()), series = record.value("series", json::object());
+    if (!values.is_object() || !series.is_object()) return false;
+    for (const auto& [name, v] : values.items()) r->values[name] = figure_value(v);
+    for (const auto& [name, s] : series.items()) {
+        if (!s.is_array()) return false;
+        for (const json& x : s) r->series[name].push_back(figure_value(x));
     }
     return !r->series["frame_ms"].empty();
 }
