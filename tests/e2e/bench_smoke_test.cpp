@@ -70,12 +70,12 @@ TEST(BenchSmoke, AFewFramesInEachModeGiveACompleteJsonReport) {
     for (const char* mode : {"impostors", "meshes", "floor"}) {
         ASSERT_TRUE(report["modes"].contains(mode)) << mode << "\n" << report.dump(2);
         EXPECT_EQ("", missing_figures(report["modes"][mode],
-                                      {"frames", "first_frame_ms", "median_ms", "p95_ms", "worst_ms",
-                                       "first_turn_worst_ms", "update_us", "update_us_placed", "caption_us_placed",
-                                       "cull_us", "triangles", "visible", "near", "far", "peak_rss_mib",
-                                       "peak_rss_turn_mib", "rss_window_mib", "placed_vertex_mib", "texture_gl_mib",
-                                       "heap_turn_mib", "frame_cpu_ms", "flight_s", "frame_cpu_p95_ms",
-                                       "first_turn_worst_cpu_ms"}))
+                                      {"frames", "first_frame_ms", "stop_ms", "escape_ms", "median_ms", "p95_ms",
+                                       "worst_ms", "first_turn_worst_ms", "update_us", "update_us_placed",
+                                       "caption_us_placed", "cull_us", "triangles", "visible", "near", "far",
+                                       "peak_rss_mib", "peak_rss_turn_mib", "rss_window_mib", "placed_vertex_mib",
+                                       "texture_gl_mib", "heap_turn_mib", "frame_cpu_ms", "flight_s",
+                                       "frame_cpu_p95_ms", "first_turn_worst_cpu_ms"}))
             << mode;
     }
     EXPECT_EQ("", missing_figures(report["ratios"], {"impostors_over_meshes_median", "impostors_over_floor_median",

@@ -85,8 +85,12 @@ int fly_once(const options& o) {
     for (int frame = 0; frame < o.frames; ++frame)
         if (!a->fly_frame(frame)) return 1;
     if (!a->finish_record(seconds_since(flight_start))) return 1;
-    const run_record r = std::move(a->m_record);
+    run_record r = std::move(a->m_record);
+    // What Escape waits for after the frame that reads it: the world torn
+    // down and the window closed.
+    const auto stop_start = clock_type::now();
     forest_stop();
+    r.values["stop_ms"] = seconds_since(stop_start) * 1000;
     if (!write_record(o.result, r)) {
         std::fprintf(stderr, "forest-bench: cannot write %s\n", o.result.c_str());
         return 1;
