@@ -57,8 +57,10 @@ phase_stacks() {
     scripts/stacks-smoke.sh build
 }
 
+# Without optimisation or debugging information: clang's warnings do not
+# depend on them, and the build takes a quarter less CPU time.
 phase_clang() {
-    CC=clang CXX=clang++ scripts/build.sh build-clang
+    CC=clang CXX=clang++ scripts/build.sh build-clang -DCMAKE_BUILD_TYPE=None
     scripts/with-xvfb.sh ctest --test-dir build-clang --output-on-failure -j 2 -L "$(unit_and_gl_labels)"
 }
 
