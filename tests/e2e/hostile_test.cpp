@@ -75,7 +75,7 @@ run_result run_briefly(const std::string& dir) {
     }
     const std::string captions = dir + "/captions.txt";
     if (!wait_until(k_patience, [&] { return read_lines(captions).size() >= 3; })) {
-        r.why = "fewer than three frames in 30 s";
+        r.why = "fewer than three frames";
         return r;
     }
     r.peak_rss_mib = peak_rss_mib(forest.pid());

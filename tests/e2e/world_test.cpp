@@ -93,9 +93,10 @@ protected:
         return {seconds(down, before_up), seconds(before_down, up)};
     }
     // Walking at speed for the time a key was held: half the shortest time's
-    // distance at least and half again the longest's at most. The speed
-    // itself is the camera's (tests/platform); here the key must move the
-    // eye, the right way and about that fast.
+    // distance at least and half again the longest's at most. The step of a
+    // frame is checked exactly in tests/platform/sdl_app_test.cpp; here the
+    // key pressed as a person does must move the eye, the right way and
+    // about that fast.
     static void expect_walked(double distance, double speed, held_time held, const std::string& caption) {
         EXPECT_GT(distance, 0.5 * speed * held.shortest) << caption;
         EXPECT_LT(distance, 1.5 * speed * held.longest) << caption;

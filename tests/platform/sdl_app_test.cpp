@@ -197,3 +197,27 @@ TEST_F(SdlAppTest, FirstInputStepCentresThePointerLaterStepsTurnTheView) {
     EXPECT_NEAR(-0.2f, std::atan2(-d.y, -d.x), 1e-4) << "turned right: towards +y from -x";
     g_pitch = 0;
 }
+
+// A held key walks the camera at its speed for the frame's time, whatever
+// the machine's load: the keys are set in SDL's key state, not pressed.
+TEST_F(SdlAppTest, HeldKeysWalkAtTheCameraSpeedForTheFrameTime) {
+    const struct {
+        SDLKey key;
+        float dx, dy;  // looking along -x: forwards is -x, the right-hand side +y
+    } cases[] = {{SDLK_w, -7.5f, 0}, {SDLK_UP, -7.5f, 0},   {SDLK_s, 7.5f, 0}, {SDLK_DOWN, 7.5f, 0},
+                 {SDLK_d, 0, 7.5f},  {SDLK_RIGHT, 0, 7.5f}, {SDLK_a, 0, -7.5f}, {SDLK_LEFT, 0, -7.5f}};
+    ASSERT_TRUE(pointer_to(400, 225));  // at the window centre: no turn
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    for (const auto& c : cases) {
+        camera cam;
+        cam.place(8, -1, 1.75f, 0, -1, 1.75f, 0, 0, 1);
+        app->m_delta_time = 0.5f;  // 7.5 units at 15 units a second
+        keys[c.key] = 1;
+        app->handle_input(&cam);
+        keys[c.key] = 0;
+        const vec3 p = cam.get_position();
+        EXPECT_NEAR(8 + c.dx, p.x, 1e-4) << SDL_GetKeyName(c.key);
+        EXPECT_NEAR(-1 + c.dy, p.y, 1e-4) << SDL_GetKeyName(c.key);
+    }
+    app->m_delta_time = 0;
+}
