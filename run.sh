@@ -2,6 +2,8 @@
 # Installs what is missing, builds forest and its assets (only what flying
 # needs; ./test.sh installs and builds the rest), and flies: in a window on
 # your display, or, without a display it can reach, in a private X server.
+# FOREST_NO_INSTALL=1 ./run.sh installs nothing: it says what is missing, if
+# anything, and stops there (see scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 # Seconds since run.sh started, for the times it prints.

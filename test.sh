@@ -4,6 +4,9 @@
 #   packages          what is missing (scripts/install-deps.sh)
 #   build             the program, tools, benchmarks and tests (build/)
 #   tests             the unit, OpenGL and end-to-end tests, under Xvfb
+#   clang             everything built again with clang++ (build-clang/), its
+#                     unit and OpenGL tests run under Xvfb
+#   scripts           every shell script checked by shellcheck
 #   stacks            the program on sdl12-compat, zink and softpipe
 #                     (scripts/stacks-smoke.sh, in an Xvfb of its own)
 #   desktops          the program under a compositor, on X servers that
@@ -19,15 +22,27 @@
 # the full logs are in test-logs/. A table of the phases' times ends the run,
 # which fails, naming the phases, if any failed. A phase is a function
 # phase_NAME below and one line of the table at the end (see
-# scripts/phases.sh).
+# scripts/phases.sh). The machine's load is printed at the start and the end:
+# times measured beside other work are longer.
+# FOREST_NO_INSTALL=1 installs nothing: the packages phase then only says
+# what is missing (see scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 PHASE_T0=${EPOCHREALTIME/,/.}
 source scripts/phases.sh
 
-# The test programs the sanitizer phases run: all but the end-to-end tests
-# and the window tests, which start the real binary or grab the display.
-sanitized=(base program math image sky particles vegetation render tools)
+machine_load() {
+    local one five fifteen _
+    read -r one five fifteen _ </proc/loadavg
+    echo "== load: $one, $five, $fifteen (last 1, 5, 15 min) on $(nproc) cores, $1"
+}
+machine_load "at the start"
+
+# The unit and OpenGL test programs, which the clang and sanitizer phases
+# run: all but the end-to-end tests and the window tests, which start the
+# real binary or grab the display.
+unit_and_gl=(base program math image sky particles vegetation render tools)
+unit_and_gl_labels() { (IFS='|'; echo "${unit_and_gl[*]}"); }
 
 phase_packages() {
     scripts/install-deps.sh
@@ -49,15 +64,31 @@ phase_desktops() {
     scripts/desktops-smoke.sh build
 }
 
+# Without optimisation or debugging information: clang's warnings do not
+# depend on them, and the build takes a quarter less CPU time.
+phase_clang() {
+    CC=clang CXX=clang++ scripts/build.sh build-clang -DCMAKE_BUILD_TYPE=None
+    scripts/with-xvfb.sh ctest --test-dir build-clang --output-on-failure -j 2 -L "$(unit_and_gl_labels)"
+}
+
+# Every shell script of the tree (the build folders' aside): no warning, no error.
+phase_scripts() {
+    local scripts
+    mapfile -t scripts < <(find . \( -path './build*' -o -path ./.git -o -path ./test-logs \) -prune -o \
+        -type f \( -name '*.sh' -o -path ./.ci/run \) -print | sort)
+    shellcheck --severity=warning "${scripts[@]}"
+    echo "shellcheck: ${#scripts[@]} scripts, no warning"
+}
+
 phase_sanitizer_build() {
     scripts/build.sh build-asan -DFOREST_SANITIZE=ON -DFOREST_BENCH=OFF -- \
-        "${sanitized[@]/#/test_}" forest-bench forest-data
+        "${unit_and_gl[@]/#/test_}" forest-bench forest-data
 }
 
 phase_sanitizer_tests() {
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L "$(IFS='|'; echo "${sanitized[*]}")"
+    scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -j 2 -L "$(unit_and_gl_labels)"
 }
 
 phase_sanitizer_flight() {
@@ -80,6 +111,7 @@ ctest_failures() {
          show' "$1" | tail -n 400
 }
 phase_tests_failure() { ctest_failures "$1"; }
+phase_clang_failure() { grep -E "warning:|error:" "$1" | head -n 40; ctest_failures "$1"; }
 phase_sanitizer_tests_failure() { ctest_failures "$1"; }
 
 # The packages first, in the foreground (apt-get may need a password); then
@@ -91,6 +123,8 @@ phase_sanitizer_tests_failure() { ctest_failures "$1"; }
 phase packages         ""               0     ""                            "packages (scripts/install-deps.sh)"
 phase build            packages         0     "warning:"                    "build"
 phase tests            build            0     "tests passed|tests failed"   "tests (unit, OpenGL, end-to-end)"
+phase clang            packages         0     "warning:|tests passed"       "clang (build with clang++, unit and OpenGL tests)"
+phase scripts          packages         0     "shellcheck:"                 "scripts (shellcheck)"
 phase stacks           build            0     "^[a-z0-9-]+: |^stacks:"      "stacks (sdl12-compat, zink, softpipe)"
 phase desktops         build            0     "^seen: |^desktops:"          "desktops (compositor, no window, Wayland)"
 phase sanitizer_build  packages         0     "warning:"                    "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
@@ -99,4 +133,7 @@ phase sanitizer_flight sanitizer_build  0     "sanitizer report"            "san
 phase fuzz_build       packages         0     ""                            "fuzz build (clang, libFuzzer, ASan + UBSan)"
 phase fuzzing          fuzz_build       0     "executions"                  "fuzzing (every target 20 s, all at once)"
 phase_run_now packages
-run_phases
+status=0
+run_phases || status=$?
+machine_load "at the end"
+exit "$status"

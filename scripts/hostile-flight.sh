@@ -13,7 +13,7 @@
 #   ESCAPE_WAIT (default 10) are the seconds a case may take to draw its first
 #   frame and to end after Escape.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 forest=$(realpath "${1:-build/forest}")
 out=${2:-build/hostile}
@@ -49,13 +49,13 @@ build/forest-hostile build/data "$out" >"$out/cases.txt" || exit 1
 
 printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" \
     "Escape at ${load_escape} s" "log bytes" "stdout" notes
-while IFS=$'\t' read -r name what; do
+while IFS=$'\t' read -r name _; do
     [[ $name =~ $pick ]] || continue
     dir=$out/$name
     # This case runs in a subfolder whose name holds escape sequences.
     [ "$name" = hint-folder ] && dir=$dir/$(printf '\033]0;pwned\007\033[2J')
     tmp=$(mktemp -d)
-    cd "$dir"
+    cd "$dir" || exit 1
     start=$(date +%s%N)
     /usr/bin/time -f '%M' -o "$tmp/time" "$forest" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
@@ -107,6 +107,6 @@ while IFS=$'\t' read -r name what; do
     await_exit "$pid" "$(date +%s%N)"
     printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$escaped" \
         "$outcome" "$log" "$out_bytes" "$notes"
-    cd "$root"
+    cd "$root" || exit 1
     rm -rf "$tmp"
 done <"$out/cases.txt"

@@ -21,6 +21,11 @@
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
 # the others out; the script then fails at the end, naming it.
+#
+# FOREST_NO_INSTALL=1 (any value but 0) installs and downloads nothing, on
+# any distribution: the script looks for what the groups need (commands,
+# headers, Python modules, the unpacked stacks), names what is missing with
+# the Debian package that holds it, and fails if anything is.
 set -euo pipefail
 
 say() { echo "install-deps: $*"; }
@@ -68,7 +73,8 @@ group_packages() {
     program)
       echo cmake g++ make pkg-config \
         libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev \
-        libjpeg62-turbo-dev libpng-dev libxfixes-dev libgtest-dev libbenchmark-dev xvfb xdotool ;;
+        libjpeg62-turbo-dev libpng-dev libxfixes-dev libgtest-dev libbenchmark-dev xvfb xdotool \
+        nlohmann-json3-dev shellcheck ;;
     valgrind) echo valgrind ;;
     desktops) echo openbox picom weston xwayland xserver-xephyr tigervnc-standalone-server x11-utils ;;
     plots) echo python3 python3-matplotlib ;;
@@ -127,6 +133,7 @@ unpack_stack() {
   work=$(mktemp -d "$stacks_dir/.unpack-$name-XXXXXX")
   mkdir "$work/debs" "$work/root"
   # apt-get download as root warns that its sandbox user cannot write here.
+  # shellcheck disable=SC2046  # the packages' names, one word each
   if ! (cd "$work/debs" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" $(stack_packages "$name")) \
       >"$work/download.txt" 2>&1; then
     say "$name: apt-get download $(stack_packages "$name") failed:"
@@ -180,6 +187,78 @@ for g in "${groups[@]}"; do
     *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
+
+# What a group needs, as any distribution names it: command:NAME,
+# header:PATH (as the C++ compiler finds it), python:MODULE, libfuzzer:clang
+# (clang++ links a fuzz target) and stack:NAME (unpacked into build/stacks),
+# each followed by "=" and the Debian package that holds it.
+group_needs() {
+  case $1 in
+    program)
+      echo command:cmake=cmake command:c++=g++ command:make=make command:pkg-config=pkg-config \
+        header:SDL/SDL.h=libsdl1.2-dev header:GL/gl.h=libgl1-mesa-dev header:GL/glu.h=libglu1-mesa-dev \
+        header:X11/Xlib.h=libx11-dev header:X11/extensions/Xfixes.h=libxfixes-dev \
+        header:jpeglib.h=libjpeg62-turbo-dev header:png.h=libpng-dev \
+        header:gtest/gtest.h=libgtest-dev header:benchmark/benchmark.h=libbenchmark-dev \
+        header:nlohmann/json.hpp=nlohmann-json3-dev command:Xvfb=xvfb command:xdotool=xdotool \
+        command:shellcheck=shellcheck ;;
+    valgrind) echo command:valgrind=valgrind ;;
+    desktops)
+      echo command:openbox=openbox command:picom=picom command:weston=weston command:Xwayland=xwayland \
+        command:Xephyr=xserver-xephyr command:Xvnc=tigervnc-standalone-server command:xprop=x11-utils ;;
+    fuzzing) echo command:clang++=clang libfuzzer:clang=libclang-rt-N-dev ;;
+    plots) echo command:python3=python3 python:matplotlib=python3-matplotlib ;;
+    sdl12-compat | zink) echo "stack:$1=$(stack_packages "$1" | tr ' ' '+')" ;;
+  esac
+}
+
+has_need() {
+  local need=${1%%=*}
+  local kind=${need%%:*} name=${need#*:}
+  case $kind in
+    command) command -v "$name" >/dev/null 2>&1 ;;
+    header) command -v c++ >/dev/null 2>&1 && echo "#include <$name>" | c++ -E -x c++ - >/dev/null 2>&1 ;;
+    python) python3 -c "import $name" >/dev/null 2>&1 ;;
+    libfuzzer)
+      command -v clang++ >/dev/null 2>&1 &&
+        echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+        clang++ -fsanitize=fuzzer -x c++ - -o /dev/null >/dev/null 2>&1 ;;
+    stack) stack_unpacked "$name" ;;
+  esac
+}
+
+# "the command xdotool (Debian: xdotool)", and the like.
+describe_need() {
+  local need=${1%%=*} package=${1#*=}
+  local kind=${need%%:*} name=${need#*:}
+  case $kind in
+    command) echo "the command $name (Debian: $package)" ;;
+    header) echo "the header <$name> (Debian: $package)" ;;
+    python) echo "the Python module $name (Debian: $package)" ;;
+    libfuzzer) echo "clang's libFuzzer runtime (Debian: $package, or libclang-common-N-dev, for clang N)" ;;
+    stack) echo "the $name stack unpacked into $stacks_dir (scripts/install-deps.sh $name downloads its Debian packages: ${package//+/ })" ;;
+  esac
+}
+
+if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
+  lacking=0
+  for g in "${groups[@]}"; do
+    missing=()
+    for need in $(group_needs "$g"); do
+      has_need "$need" || missing+=("$(describe_need "$need")")
+    done
+    [ ${#missing[@]} -eq 0 ] && continue
+    lacking=1
+    say "$g is missing:"
+    printf '    %s\n' "${missing[@]}"
+  done
+  if [ $lacking -ne 0 ]; then
+    say "FOREST_NO_INSTALL is set, so nothing was installed: install what is missing (on another distribution, its packages that hold them) and run again"
+    exit 1
+  fi
+  say "everything ${groups[*]} needs is in place (FOREST_NO_INSTALL is set: nothing installed)"
+  exit 0
+fi
 
 summary=()
 for g in "${apt_groups[@]}"; do

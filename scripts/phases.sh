@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Runs the phases of a script side by side (sourced by test.sh; needs bash
 # 5.1 for wait -p).
 #

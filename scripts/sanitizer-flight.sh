@@ -14,7 +14,7 @@ bench=$(pwd)/$dir/forest-bench
 # tracer to an unmapped address at exit.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan-flight.supp:print_suppressions=0
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-flight.supp:print_suppressions=0"
 
 # Mesa unloads its driver when SDL closes the display, before LeakSanitizer
 # looks at the heap at exit: the blocks the driver keeps for its lifetime then

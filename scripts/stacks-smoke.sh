@@ -41,8 +41,9 @@ flight() {
     --data "$build/data" --log "$work/bench.log" --result "$work/$stack.figures" "$@"
 }
 
-# A series of the flight's figures (per frame), one number a line.
-series() { awk -v name="$2" '$1 == "series" && $2 == name { for (i = 3; i <= NF; ++i) print $i }' "$1"; }
+# A series of the flight's figures (per frame, from the flight's JSON
+# record), one number a line.
+series() { python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["series"][sys.argv[2]], sep="\n")' "$1" "$2"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 

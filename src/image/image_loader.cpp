@@ -47,6 +47,8 @@ bool load_by_name(const picture_origin& origin, texture* t, picture_work* work) 
             if (std::strcmp(ext, kind.upper) == 0 || std::strcmp(ext, kind.lower) == 0)
                 return kind.load(origin, t, work);
     }
+    // Kept word for word, the list without ".jpg" and "pcx" without its dot
+    // included: readers of the log match it.
     g_log.error("%s does not end in \".tga\", \".bmp\" or \"pcx\"", name);
     return false;
 }

@@ -47,7 +47,8 @@ void mirror_rows(unsigned char* data, size_t stride, size_t width, size_t height
 
 // The channel swaps run over every pixel of a picture, so they use SIMD
 // where the processor has it: SSE2 for 4-byte pixels (every x86-64) and
-// SSSE3's byte shuffle for 3-byte pixels when the processor offers it.
+// SSSE3's byte shuffle for 3-byte pixels when the processor offers it
+// (benchmarks/swizzle_bench.cpp weighs it against the plain loop).
 #if defined(__x86_64__) || defined(__i386__)
 #define FOREST_X86 1
 #include <immintrin.h>
@@ -65,23 +66,30 @@ __attribute__((target("ssse3"))) static size_t bgr_to_rgb_ssse3(const unsigned c
     return i;
 }
 
-static bool has_ssse3() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
+// Asks the processor once, as the program starts (the CPU model may not be
+// read yet when static initialisers run: it is read first).
+static bool processor_has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
 }
+static const bool k_has_ssse3 = processor_has_ssse3();
 #endif
 
-void bgr_to_rgb(const unsigned char* src, unsigned char* dst, size_t pixels) {
-    size_t i = 0;
-#ifdef FOREST_X86
-    if (has_ssse3()) i = bgr_to_rgb_ssse3(src, dst, pixels);
-#endif
-    for (src += 3 * i, dst += 3 * i; i < pixels; ++i, src += 3, dst += 3) {
+void bgr_to_rgb_plain(const unsigned char* src, unsigned char* dst, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, src += 3, dst += 3) {
         const unsigned char b = src[0], g = src[1], r = src[2];
         dst[0] = r;
         dst[1] = g;
         dst[2] = b;
     }
+}
+
+void bgr_to_rgb(const unsigned char* src, unsigned char* dst, size_t pixels) {
+    size_t i = 0;
+#ifdef FOREST_X86
+    if (k_has_ssse3) i = bgr_to_rgb_ssse3(src, dst, pixels);
+#endif
+    bgr_to_rgb_plain(src + 3 * i, dst + 3 * i, pixels - i);
 }
 
 void bgra_to_rgba(const unsigned char* src, unsigned char* dst, size_t pixels) {

@@ -24,6 +24,9 @@ void mirror_rows(unsigned char* data, size_t stride, size_t width, size_t height
 // B, G, R(, A) pixels to R, G, B(, A); src and dst may be the same buffer.
 void bgr_to_rgb(const unsigned char* src, unsigned char* dst, size_t pixels);
 void bgra_to_rgba(const unsigned char* src, unsigned char* dst, size_t pixels);
+// bgr_to_rgb one pixel at a time, without SIMD: what the SIMD path must
+// equal and what its micro-benchmark weighs it against.
+void bgr_to_rgb_plain(const unsigned char* src, unsigned char* dst, size_t pixels);
 
 // A colour table of 256 R, G, B entries for turning 8-bit indices into
 // pixels; entries not set are black.

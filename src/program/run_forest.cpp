@@ -44,7 +44,7 @@ static void say_arguments_are_ignored(int argc, char** argv) {
     std::fputs(line.c_str(), stderr);
 }
 
-bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
+bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch, const forest_settings& settings) {
     end_program_when_out_of_memory();
     g_app = application;
     app_renderer(g_app);
@@ -53,6 +53,7 @@ bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
         *exit_status = 0;
         return false;
     }
+    // Kept word for word, "succesfully" included: readers of the log match it.
     g_log.info("app_renderer() succesfully executed");
 
     // Without a window the loop could never end: leave at once.
@@ -69,7 +70,7 @@ bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch) {
     }
     g_app->init_renderer();
     if (watch) watch->window_ready();
-    setup_scene(g_app);
+    setup_scene(g_app, settings);
     hint_when_no_assets();
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "program/forest_settings.h"
 
 class sdl_app;
 
@@ -19,14 +20,16 @@ public:
 // tool calls with its own clock and camera around them.
 //
 // forest_start takes over the application and brings up the renderer, the
-// window and the world, with the first view drawn once, unseen. True when the
-// frames can begin. False when the program cannot run, after saying why, with
-// *exit_status set to main's status: 0 when the application was given no
-// renderer, 1 when the window could not be opened (the reason on standard
-// error and, as an error line, in the log; the application and the renderer
-// are destroyed). From its first step, a plain new that fails ends the
-// program (see base/out_of_memory.h).
-bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch = nullptr);
+// window and the world (built with the given settings: the program's own
+// unless a measuring tool gives others), with the first view drawn once,
+// unseen. True when the frames can begin. False when the program cannot run,
+// after saying why, with *exit_status set to main's status: 0 when the
+// application was given no renderer, 1 when the window could not be opened
+// (the reason on standard error and, as an error line, in the log; the
+// application and the renderer are destroyed). From its first step, a plain
+// new that fails ends the program (see base/out_of_memory.h).
+bool forest_start(sdl_app* application, int* exit_status, forest_watch* watch = nullptr,
+                  const forest_settings& settings = forest_settings());
 // One frame: the clock, the events, the world's update, its drawing and the
 // buffer swap.
 void forest_frame(forest_watch* watch = nullptr);

@@ -16,6 +16,7 @@
 #include "vegetation/near_trees.h"
 #include "vegetation/tree_pool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -24,18 +25,24 @@
 camera* g_camera = nullptr;
 sky_dome* g_sky = nullptr;
 model_instance** g_trees = nullptr;
-int g_tree_count = k_tree_count;
 frustum* g_frustum = nullptr;
 particle_system* g_particles_a = nullptr;
 particle_system* g_particles_b = nullptr;
 texture* g_grass_texture = nullptr;
 tree_pool* g_tree_pool = nullptr;
 model_instance* g_oak_model = nullptr;
-near_trees g_near_trees;
-std::vector<int> g_visible_trees;
-bool g_draw_trees = true;
 float g_angle = -1.0f;
 char g_status_line[100];
+
+// What no other part of the program reads: the settings the world was built
+// with, the trees that hold world-space vertices, and the indices of the
+// trees in view as the culling leaves them (room for every tree).
+static forest_settings s_settings;
+static near_trees s_near_trees;
+static std::vector<int> s_visible_trees;
+
+const forest_settings& scene_settings() { return s_settings; }
+const near_trees& scene_near_trees() { return s_near_trees; }
 
 // Lifts a model so that the lowest point of its bounding box rests on z = 0.
 // A model that never loaded has no box (its bounds keep their start values)
@@ -44,6 +51,10 @@ static void stand_on_ground(model_instance* m) {
     const float lift = m->has_geometry() ? -m->m_min.z : 0.0f;
     m->set_position(vec3(m->m_position.x, m->m_position.y, lift));
 }
+
+// Clears the screen and draws the sky and, with trees, the trees in view:
+// render_scene's drawing, which the first frame's preparation does too.
+static void draw_world(bool trees);
 
 // A whole number from -500 to 499 drawn from the C library's generator.
 static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
@@ -76,24 +87,27 @@ static void prepare_first_frame() {
 
     g_renderer->set_camera(g_camera);
     g_frustum->extract(g_renderer);
-    render_scene(nullptr);
+    draw_world(true);
     g_renderer->finish();
     g_renderer->m_triangles = 0;
 }
 
-void setup_scene(app* a) {
+void setup_scene(app* a, const forest_settings& settings) {
+    s_settings = settings;
+    s_settings.tree_count = std::max(settings.tree_count, 0);
     // The world's objects are required: made with plain new (see
     // base/out_of_memory.h).
     g_camera = new camera();
     g_sky = new sky_dome(60.0f, 5, 5);
-    g_trees = new model_instance*[g_tree_count]();
-    g_visible_trees.assign(static_cast<size_t>(g_tree_count), 0);
+    g_trees = new model_instance*[s_settings.tree_count]();
+    s_visible_trees.assign(static_cast<size_t>(s_settings.tree_count), 0);
     g_frustum = new frustum();
     // The blade patches draw from rand() before any tree is placed.
     g_particles_a = new particle_system(500, 2, 5.0f, 5.0f);
     g_particles_b = new particle_system(100, 2, 5.0f, 5.0f);
     g_grass_texture = new texture();
     g_tree_pool = new tree_pool();
+    g_tree_pool->m_impostor_distance_squared = s_settings.impostor_distance_squared;
 
     g_camera->place(8, -1, k_eye_height, 0, -1, k_eye_height, 0, 0, 1);
     g_camera->set_speed(15.0f);
@@ -112,7 +126,7 @@ void setup_scene(app* a) {
     stand_on_ground(g_oak_model);
     g_tree_pool->m_model = g_oak_model;
 
-    for (int i = 0; i < g_tree_count; ++i) {
+    for (int i = 0; i < s_settings.tree_count; ++i) {
         const float p = random_ground_coordinate();
         const float q = random_ground_coordinate();
         model_instance* tree = g_tree_pool->acquire(q, p, static_cast<float>(i), 0, 0);
@@ -157,7 +171,7 @@ int find_visible_trees(int* visible) {
     // lie side by side in memory, but their addresses come from g_trees.
     constexpr int k_ahead = 32;
     int count = 0;
-    const int trees = g_tree_count;
+    const int trees = s_settings.tree_count;
     for (int i = 0; i < trees; ++i) {
         if (i + k_ahead < trees) {
             const model_instance* next = g_trees[i + k_ahead];
@@ -171,35 +185,35 @@ int find_visible_trees(int* visible) {
     return count;
 }
 
-// The sky and, unless a measuring tool switched them off, the trees.
-static void draw_world() {
+// The frame ends opaque: where nothing was drawn the clear colour left alpha
+// 0, which a compositor would show the desktop through.
+void render_scene(app*) {
+    draw_world(s_settings.draw_trees);
+    g_renderer->make_opaque();
+}
+
+static void draw_world(bool trees) {
     g_renderer->clear_buffers();
     // The sky moves with the viewer: drawn with the camera's orientation only.
     g_renderer->set_camera_rotation(g_camera);
     g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
-    if (!g_draw_trees) return;
+    if (!trees) return;
     g_renderer->set_camera(g_camera);
 
     // The sphere test has no side effects, so testing every tree first and
     // then updating and drawing the visible ones in index order is the same
     // as doing both tree by tree, and keeps the test's loop tight.
     // Only the trees drawn with their meshes get world-space vertices.
-    const int count = find_visible_trees(g_visible_trees.data());
+    const int count = find_visible_trees(s_visible_trees.data());
     for (int k = 0; k < count; ++k) {
-        model_instance* t = g_trees[g_visible_trees[k]];
-        g_near_trees.prepare(t, g_camera, g_angle);
+        model_instance* t = g_trees[s_visible_trees[k]];
+        s_near_trees.prepare(t, g_camera, g_angle);
         t->draw(g_renderer, g_camera);
     }
     g_renderer->draw_queued_meshes(g_camera);
-    g_near_trees.release_far(g_camera);
+    s_near_trees.release_far(g_camera);
 }
 
-// The frame ends opaque: where nothing was drawn the clear colour left alpha
-// 0, which a compositor would show the desktop through.
-void render_scene(app*) {
-    draw_world();
-    g_renderer->make_opaque();
-}
 
 void cleanup_scene() {
     delete g_camera;
@@ -210,14 +224,14 @@ void cleanup_scene() {
     // The trees are released with their array, so that a leak check of the
     // whole program shows only what the libraries keep. Pool copies own
     // only their mesh objects and placed vertices.
-    g_near_trees.clear();
+    s_near_trees.clear();
     if (g_trees) {
-        std::set<model_instance*> unique(g_trees, g_trees + g_tree_count);
+        std::set<model_instance*> unique(g_trees, g_trees + s_settings.tree_count);
         for (model_instance* t : unique) delete t;
     }
     delete[] g_trees;
     g_trees = nullptr;
-    g_visible_trees = std::vector<int>();
+    s_visible_trees = std::vector<int>();
 
     // Skins are shared by every copy of the model and owned by no mesh.
     std::set<texture*> skins;

@@ -27,6 +27,7 @@ void renderer::queue_mesh(md3_mesh* m) { m_mesh_queue->push(m); }
 
 texture* renderer::add_texture(texture* t) {
     if (m_textures.push(t))
+        // Kept word for word, "succesfully" included: readers of the log match it.
         g_log.info("added %s succesfully to texturelist", t->m_name);
     else
         g_log.error("couldn't add %s to texturelist", t->m_name);

@@ -103,6 +103,7 @@ void texture::upload() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // Kept word for word, "binded" included: readers of the log match it.
     g_log.info("texture (width %d, height %d) binded to %d", m_width, m_height, m_id);
     if (!m_keep_pixels) set_data(nullptr);
 }

@@ -121,8 +121,6 @@ void model_instance::set_position(const vec3& p) {
     m_placed = false;
 }
 
-float g_impostor_distance_squared = k_impostor_distance_squared;
-
 void model_instance::update(float angle) {
     dress();
     for (int i = 0; i < m_mesh_count; ++i) {
@@ -148,7 +146,7 @@ void model_instance::update_world_bounds() {
 bool model_instance::is_near(const camera* c) const {
     if (!m_pool) return true;
     const vec3 d = m_position - c->m_position;
-    return d.x * d.x + d.y * d.y + d.z * d.z < g_impostor_distance_squared;
+    return d.x * d.x + d.y * d.y + d.z * d.z < m_pool->m_impostor_distance_squared;
 }
 
 bool model_instance::has_geometry() const { return (m_prototype ? m_prototype : this)->m_mesh_count > 0; }

@@ -36,7 +36,7 @@ public:
 
     // Sets the world bounds from the position (unless placed).
     void update_world_bounds();
-    // True when draw from c shows the meshes: closer than the switch
+    // True when draw from c shows the meshes: closer than its pool's switch
     // distance, or not issued by a pool.
     bool is_near(const camera* c) const;
     // A pool copy holds mesh objects and their world-space vertices only
@@ -89,8 +89,6 @@ private:
     const model_instance& reporter() const { return m_prototype ? *m_prototype : *this; }
 };
 
-// Squared distance from the camera at which a tree becomes a billboard.
+// Squared distance from the camera at which a tree becomes a billboard (the
+// pool's switch, tree_pool::m_impostor_distance_squared, in the program).
 constexpr float k_impostor_distance_squared = 3600.0f;
-// The switch that draw uses; always k_impostor_distance_squared in the
-// program. Measuring tools may raise it to draw every tree with its meshes.
-extern float g_impostor_distance_squared;

@@ -20,7 +20,8 @@ tree_pool::tree_pool()
       m_free(new dynamic_array<model_instance>()),
       m_model(nullptr),
       m_impostors(nullptr),
-      m_impostor_count(0) {}
+      m_impostor_count(0),
+      m_impostor_distance_squared(k_impostor_distance_squared) {}
 
 tree_pool::~tree_pool() {
     delete m_active;

@@ -33,6 +33,9 @@ public:
     model_instance* m_model;
     texture** m_impostors;
     int m_impostor_count;
+    // The squared distance from the camera at which a copy turns from its
+    // meshes to a billboard: k_impostor_distance_squared in the program.
+    float m_impostor_distance_squared;
 };
 
 constexpr int k_impostor_directions = 64;

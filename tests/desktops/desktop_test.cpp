@@ -114,7 +114,7 @@ public:
             return screen_area(m_x, left, top, a.width, a.height, p);
         };
         picture first, second;
-        return wait_until(30, [&] {
+        return wait_until(k_patience, [&] {
             if (!look(&first)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (!look(&second) || second != first) return false;
@@ -164,10 +164,10 @@ void say_seen(const std::string& what) {
 bool plain_picture(const std::string& display, picture* shown) {
     forest_process forest(copy_assets("plain"), {"DISPLAY=" + display});
     shown_window window(display);
-    if (!window.find(30) || !window.settled(shown)) return false;
+    if (!window.find(k_patience) || !window.settled(shown)) return false;
     run_shell("DISPLAY='" + display + "' xdotool key Escape");
     int status = -1;
-    return forest.wait_exit(5, &status) && status == 0;
+    return forest.wait_exit(k_patience, &status) && status == 0;
 }
 
 struct reason_case {
@@ -208,7 +208,7 @@ TEST(Desktop, WithoutAWindowTheReasonNamesTheCause) {
     const std::string dir = copy_assets("reason");
     forest_process forest(dir, c->environment);
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(30, &status)) << "still running: " << forest.stderr_text();
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "still running: " << forest.stderr_text();
     const std::string err = forest.stderr_text();
     say_seen("status " + std::to_string(status) + ", " + err.substr(0, err.find('\n')));
     EXPECT_EQ(1, status);
@@ -232,10 +232,10 @@ TEST(Desktop, UnderACompositorTheWindowShowsThePlainWindowsPicture) {
     shown_window window(environment("DISPLAY"));
     ASSERT_NE(nullptr, window.display());
     const Atom compositing = XInternAtom(window.display(), "_NET_WM_CM_S0", False);
-    ASSERT_TRUE(wait_until(10, [&] { return XGetSelectionOwner(window.display(), compositing) != None; }))
+    ASSERT_TRUE(wait_until(k_patience, [&] { return XGetSelectionOwner(window.display(), compositing) != None; }))
         << "no compositing manager on the display";
     forest_process forest(copy_assets("composited"));
-    ASSERT_TRUE(window.find(30)) << forest.stderr_text();
+    ASSERT_TRUE(window.find(k_patience)) << forest.stderr_text();
     EXPECT_EQ(32, window.depth()) << "the window is not the ARGB one whose alpha the compositor takes at its word";
     ASSERT_TRUE(window.settled(&composited));
     // Resized, the window beyond the picture is opaque too: black on
@@ -243,7 +243,7 @@ TEST(Desktop, UnderACompositorTheWindowShowsThePlainWindowsPicture) {
     ASSERT_TRUE(forest.xdotool("windowsize " + std::to_string(window.id()) + " 1000 600"));
     picture resized;
     int width = 0, height = 0;
-    ASSERT_TRUE(wait_until(10, [&] { return window.settled(&resized, &width, &height) && width == 1000; }));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return window.settled(&resized, &width, &height) && width == 1000; }));
     int light = 0;
     for (int y = 0; y < height; ++y)
         for (int x = k_width; x < width; ++x) {
@@ -254,7 +254,7 @@ TEST(Desktop, UnderACompositorTheWindowShowsThePlainWindowsPicture) {
 
     ASSERT_TRUE(forest.xdotool("key Escape"));
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(5, &status));
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status));
     EXPECT_EQ(0, status);
     const int off = pixels_off(plain, composited);
     say_seen("status " + std::to_string(status) + " after Escape; " + std::to_string(off) +
@@ -302,7 +302,7 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     ASSERT_EQ("sdl12-compat", current_stack()) << "classic SDL 1.2 draws on X alone";
     const std::string x_display = environment("DISPLAY");  // the X server weston's output is a window of
     shown_window weston(x_display);
-    ASSERT_TRUE(weston.find(10, "Weston Compositor"));
+    ASSERT_TRUE(weston.find(k_patience, "Weston Compositor"));
     picture empty, output;
     int width = 0, height = 0;
     ASSERT_TRUE(weston.settled(&empty, &width, &height));
@@ -310,18 +310,18 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
 
     const std::string dir = copy_assets("wayland");
     forest_process forest(dir, {"DISPLAY=", "WAYLAND_DISPLAY=" + environment("FOREST_WAYLAND_DISPLAY")});
-    ASSERT_TRUE(wait_until(30, [&] { return read_file(dir + "/log.txt").find("<-> Set 800x450 at ") != std::string::npos; }))
+    ASSERT_TRUE(wait_until(k_patience, [&] { return read_file(dir + "/log.txt").find("<-> Set 800x450 at ") != std::string::npos; }))
         << forest.stderr_text();
     EXPECT_TRUE(maps_library(forest.maps(), "libwayland-client.so")) << "not on Wayland";
     EXPECT_EQ("", stack_mismatch("sdl12-compat", forest.maps(), ""));
     // The window appears with its first frame, once the world is built.
-    ASSERT_TRUE(wait_until(60, [&] { return weston.settled(&output, &width, &height) && output != empty; }))
+    ASSERT_TRUE(wait_until(k_patience, [&] { return weston.settled(&output, &width, &height) && output != empty; }))
         << "weston never showed the program's window";
 
     // The keyboard reaches weston's window under the pointer.
     ASSERT_EQ(0, run_shell("xdotool mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2)));
     int status = -1;
-    ASSERT_TRUE(wait_until(10, [&] { return run_shell("xdotool key Escape") == 0 && forest.wait_exit(1, &status); }))
+    ASSERT_TRUE(wait_until(k_patience, [&] { return run_shell("xdotool key Escape") == 0 && forest.wait_exit(1, &status); }))
         << "Escape did not end the program";
     EXPECT_EQ(0, status);
 

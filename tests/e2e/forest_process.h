@@ -16,7 +16,7 @@ public:
     ~forest_process();
 
     // Waits for the window (its title starts with "fps: "); false on timeout.
-    bool wait_for_window(double timeout = 30);
+    bool wait_for_window(double timeout = test_support::k_patience);
     std::string title() const;
     // xdotool with the given arguments (key, keydown, mousemove_relative, ...).
     bool xdotool(const std::string& arguments) const;

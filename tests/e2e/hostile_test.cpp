@@ -74,15 +74,15 @@ run_result run_briefly(const std::string& dir) {
         return r;
     }
     const std::string captions = dir + "/captions.txt";
-    if (!wait_until(30, [&] { return read_lines(captions).size() >= 3; })) {
-        r.why = "fewer than three frames in 30 s";
+    if (!wait_until(k_patience, [&] { return read_lines(captions).size() >= 3; })) {
+        r.why = "fewer than three frames";
         return r;
     }
     r.peak_rss_mib = peak_rss_mib(forest.pid());
     forest.xdotool("key Escape");
     int status = -1;
-    if (!forest.wait_exit(5.0, &status)) {
-        r.why = "no exit within five seconds of Escape";
+    if (!forest.wait_exit(k_patience, &status)) {
+        r.why = "no exit after Escape";
         return r;
     }
     if (status != 0) {

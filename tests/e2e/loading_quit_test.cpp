@@ -54,13 +54,13 @@ TEST(LoadingQuit, EscapeWhileTheFolderLoadsStopsTheLoadAndEndsTheProgram) {
     forest_process forest(dir);
     const std::string log = dir + "/log.txt";
     // Escape once the second skin is being decoded: seven more would follow.
-    ASSERT_TRUE(wait_until(60, [&] { return read_file(log).find("loading models/mapobjects/oak/skin1.jpg") !=
+    ASSERT_TRUE(wait_until(k_patience, [&] { return read_file(log).find("loading models/mapobjects/oak/skin1.jpg") !=
                                             std::string::npos; }))
         << read_file(log);
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(forest.xdotool("key Escape"));
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(10, &status)) << "no exit after Escape";
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "no exit after Escape";
     const double answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     std::printf("Escape while loading answered in %.2f s\n", answered);
     EXPECT_EQ(0, status) << forest.stderr_text();

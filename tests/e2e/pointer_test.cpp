@@ -79,7 +79,7 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
     auto settled_picture = [&] {
         std::vector<uint8_t> a, b, c;
         int w = 0, h = 0;
-        wait_until(20, [&] {
+        wait_until(k_patience, [&] {
             grab_window_rgb(forest.window(), &w, &h, &a);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             grab_window_rgb(forest.window(), &w, &h, &b);
@@ -92,7 +92,7 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
 
     for (const char* key : {"ctrl", "alt"}) {
         SCOPED_TRACE(key);
-        ASSERT_TRUE(wait_until(5, [] { return !cursor_shown(); })) << "the pointer is hidden while the window has it";
+        ASSERT_TRUE(wait_until(k_patience, [] { return !cursor_shown(); })) << "the pointer is hidden while the window has it";
         ASSERT_TRUE(xdotool("mousemove " + std::to_string(outside.x) + " " + std::to_string(outside.y)));
         const point confined = pointer_position();
         EXPECT_TRUE(confined.x < origin.x + 800 && confined.y < origin.y + 450)
@@ -100,7 +100,7 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
         picture = settled_picture();
 
         ASSERT_TRUE(xdotool(std::string("key ") + key));
-        ASSERT_TRUE(wait_until(5, [] { return cursor_shown(); })) << "the pointer is shown once let go";
+        ASSERT_TRUE(wait_until(k_patience, [] { return cursor_shown(); })) << "the pointer is shown once let go";
         ASSERT_TRUE(xdotool("mousemove " + std::to_string(outside.x) + " " + std::to_string(outside.y)));
         const point free = pointer_position();
         EXPECT_TRUE(free.x == outside.x && free.y == outside.y)
@@ -114,14 +114,14 @@ TEST(Pointer, CtrlOrAltLetsThePointerGoAndAClickTakesItBack) {
 
         // The click takes the pointer back and only centres it.
         ASSERT_TRUE(xdotool("mousemove " + std::to_string(inside.x) + " " + std::to_string(inside.y) + " click 1"));
-        ASSERT_TRUE(wait_until(5, [] { return !cursor_shown(); })) << "a click takes the pointer back";
+        ASSERT_TRUE(wait_until(k_patience, [] { return !cursor_shown(); })) << "a click takes the pointer back";
         EXPECT_EQ(picture, settled_picture()) << "the click turned the view";
         ASSERT_TRUE(xdotool("mousemove_relative -- 200 0"));
-        EXPECT_TRUE(wait_until(10, [&] { return settled_picture() != picture; })) << "the mouse turns the view again";
+        EXPECT_TRUE(wait_until(k_patience, [&] { return settled_picture() != picture; })) << "the mouse turns the view again";
     }
 
     ASSERT_TRUE(xdotool("key Escape"));
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(2.0, &status)) << "no exit within two seconds of Escape";
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "no exit after Escape";
     EXPECT_EQ(0, status);
 }

@@ -25,7 +25,7 @@ TEST(Startup, RunsUntilEscapeThenExitsWithStatusZero) {
     int status = -1;
     EXPECT_FALSE(forest.wait_exit(1.0, &status)) << "forest ended on its own";
     ASSERT_TRUE(forest.xdotool("key Escape"));
-    ASSERT_TRUE(forest.wait_exit(2.0, &status)) << "no exit within two seconds of Escape";
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "no exit after Escape";
     EXPECT_EQ(0, status);
     EXPECT_EQ(0u, read_file(dir + "/log.txt").rfind("<-> NEW SESSION\n", 0)) << read_file(dir + "/log.txt");
 }
@@ -71,7 +71,7 @@ TEST(Startup, WithoutADisplayOrVideoModeExitsOneSayingWhyOnStandardErrorAndInThe
         const std::string dir = make_directory(c.name);
         forest_process forest(dir, c.environment);
         int status = -1;
-        ASSERT_TRUE(forest.wait_exit(10.0, &status)) << c.name;
+        ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << c.name;
         EXPECT_EQ(1, status) << c.name;
         std::string err = forest.stderr_text();
         EXPECT_EQ(c.sdl_line ? 2 : 1, std::count(err.begin(), err.end(), '\n')) << c.name << ": " << err;
@@ -107,7 +107,7 @@ TEST(Startup, ArgumentsAreNamedAsIgnoredOnceAndTheProgramRunsAsAlways) {
     ASSERT_TRUE(forest.wait_for_window()) << forest.stderr_text();
     ASSERT_TRUE(forest.xdotool("key Escape"));
     int status = -1;
-    ASSERT_TRUE(forest.wait_exit(5.0, &status));
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status));
     EXPECT_EQ(0, status);
     EXPECT_EQ("forest: takes no options; ignored: \"--help\" \"two words\" \"bell\\x07\\x1b[2J\"\n",
               forest.stderr_text());
@@ -139,7 +139,7 @@ TEST(Startup, WithNeitherAssetItNamesTheFolderToStartIn) {
         ASSERT_TRUE(forest.wait_for_window()) << c.name << ": " << forest.stderr_text();
         ASSERT_TRUE(forest.xdotool("key Escape"));
         int status = -1;
-        ASSERT_TRUE(forest.wait_exit(5.0, &status)) << c.name;
+        ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << c.name;
         EXPECT_EQ(0, status) << c.name;
         const std::string err = forest.stderr_text();
         if (c.hint) {

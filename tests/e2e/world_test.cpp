@@ -40,7 +40,7 @@ protected:
         if (m_forest && !HasFatalFailure()) {
             int status = -1;
             m_forest->xdotool("key Escape");
-            EXPECT_TRUE(m_forest->wait_exit(2.0, &status)) << "no exit within two seconds of Escape";
+            EXPECT_TRUE(m_forest->wait_exit(k_patience, &status)) << "no exit after Escape";
             EXPECT_EQ(0, status);
         }
     }
@@ -61,20 +61,45 @@ protected:
     // Waits until n more frames have been drawn.
     bool wait_frames(size_t n) {
         const size_t target = captions().size() + n;
-        return wait_until(30, [&] { return captions().size() >= target; });
+        return wait_until(k_patience, [&] { return captions().size() >= target; });
     }
     void position(float* x, float* y, float* z) {
         ASSERT_TRUE(parse_position(last_caption(), x, y, z)) << last_caption();
     }
-    // Holds a key for about a second; returns the seconds it was held.
-    double hold(const char* key) {
-        const auto t0 = std::chrono::steady_clock::now();
+    // How long a key was held: at least (shortest) and at most (longest)
+    // seconds, as the clock saw the xdotool commands that pressed and
+    // released it.
+    struct held_time {
+        double shortest, longest;
+    };
+    // Holds a key for a second and ten frames at least, so that on a slow
+    // machine too the frames that saw it down add up to about the time it
+    // was held.
+    held_time hold(const char* key) {
+        using clock = std::chrono::steady_clock;
+        const auto seconds = [](clock::time_point a, clock::time_point b) {
+            return std::chrono::duration<double>(b - a).count();
+        };
+        const auto before_down = clock::now();
         m_forest->xdotool(std::string("keydown ") + key);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto down = clock::now();
+        wait_frames(10);
+        const double rest = 1.0 - seconds(down, clock::now());
+        if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+        const auto before_up = clock::now();
         m_forest->xdotool(std::string("keyup ") + key);
-        const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto up = clock::now();
         wait_frames(3);
-        return held;
+        return {seconds(down, before_up), seconds(before_down, up)};
+    }
+    // Walking at speed for the time a key was held: half the shortest time's
+    // distance at least and half again the longest's at most. The step of a
+    // frame is checked exactly in tests/platform/sdl_app_test.cpp; here the
+    // key pressed as a person does must move the eye, the right way and
+    // about that fast.
+    static void expect_walked(double distance, double speed, held_time held, const std::string& caption) {
+        EXPECT_GT(distance, 0.5 * speed * held.shortest) << caption;
+        EXPECT_LT(distance, 1.5 * speed * held.longest) << caption;
     }
     void screenshot(int* w, int* h, std::vector<uint8_t>* rgb) {
         ASSERT_TRUE(grab_window_rgb(m_forest->window(), w, h, rgb));
@@ -162,19 +187,19 @@ TEST_F(World, KeysWalkAndStrafeAtEyeHeightAndTheMouseTurnsTheView) {
     ASSERT_FLOAT_EQ(-1.0f, y0);
 
     // W walks along the view, which starts towards -x, at 15 units a second.
-    const double held_w = hold("w");
+    const held_time held_w = hold("w");
     float x1, y1, z1;
     position(&x1, &y1, &z1);
-    EXPECT_NEAR(15.0 * held_w, x0 - x1, 15.0 * held_w * 0.4) << last_caption();
+    expect_walked(x0 - x1, 15.0, held_w, last_caption());
     EXPECT_FLOAT_EQ(y0, y1);
     EXPECT_FLOAT_EQ(1.75f, z1);
 
     // D steps to the right-hand side: +y while looking along -x.
-    const double held_d = hold("d");
+    const held_time held_d = hold("d");
     float x2, y2, z2;
     position(&x2, &y2, &z2);
     EXPECT_FLOAT_EQ(x1, x2);
-    EXPECT_NEAR(15.0 * held_d, y2 - y1, 15.0 * held_d * 0.4) << last_caption();
+    expect_walked(y2 - y1, 15.0, held_d, last_caption());
     EXPECT_FLOAT_EQ(1.75f, z2);
 
     // The mouse turns the view without moving the eye; walking then changes y too.
@@ -202,7 +227,7 @@ TEST_F(World, KeysWalkAndStrafeAtEyeHeightAndTheMouseTurnsTheView) {
 TEST_F(World, FirstViewIsTheSetUpsWhereverThePointerRests) {
     require_display();
     start(copy_assets("pointer"), 512, 384);
-    ASSERT_TRUE(wait_until(30, [&] { return views().size() >= 5; }));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return views().size() >= 5; }));
     for (const view& v : views()) {
         EXPECT_TRUE(std::fabs(v.x + 8) < 1e-4f && std::fabs(v.y) < 1e-4f && std::fabs(v.z) < 1e-4f && v.pitch == 0)
             << "a frame looked along (" << v.x << ", " << v.y << ", " << v.z << ") with g_pitch " << v.pitch;
@@ -250,11 +275,11 @@ TEST_F(World, MouseLookStopsAtTheLimitAndNeverTipsOver) {
 
     float x0, y0, z0;
     position(&x0, &y0, &z0);
-    const double held = hold("w");
+    const held_time held = hold("w");
     float x1, y1, z1;
     position(&x1, &y1, &z1);
     // Looking one radian down, W walks along -x at cos(1) of the full speed.
-    EXPECT_GT(x0 - x1, 15.0 * held * std::cos(1.0) * 0.6) << last_caption();
+    expect_walked(x0 - x1, 15.0 * std::cos(1.0), held, last_caption());
     EXPECT_FLOAT_EQ(y0, y1);
     EXPECT_FLOAT_EQ(1.75f, z1);
 }
@@ -262,7 +287,7 @@ TEST_F(World, MouseLookStopsAtTheLimitAndNeverTipsOver) {
 TEST_F(World, ScreenShowsSkyHorizonAndTreesAndTurningChangesIt) {
     require_display();
     start(copy_assets("look"));
-    ASSERT_TRUE(wait_until(30, [&] { return captions().size() > 5; }));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return captions().size() > 5; }));
     int w, h;
     std::vector<uint8_t> ahead, behind;
     screenshot(&w, &h, &ahead);
@@ -348,7 +373,7 @@ TEST_F(World, ResizedWindowKeepsThe800x450PictureUnscaledInACorner) {
     ASSERT_TRUE(m_forest->xdotool("windowsize " + window + " 1000 600"));
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(wait_until(10, [&] { return grab_window_rgb(m_forest->window(), &w, &h, &rgb) && w == 1000; }));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return grab_window_rgb(m_forest->window(), &w, &h, &rgb) && w == 1000; }));
     ASSERT_EQ(600, h);
     ASSERT_TRUE(wait_frames(3));
     ASSERT_TRUE(grab_window_rgb(m_forest->window(), &w, &h, &rgb));
@@ -414,7 +439,7 @@ TEST_F(World, ClosingTheWindowEndsTheProgramWithStatusZero) {
     ASSERT_TRUE(wait_frames(2));
     ASSERT_TRUE(send_close_request(m_forest->window()));
     int status = -1;
-    ASSERT_TRUE(m_forest->wait_exit(2.0, &status)) << "no exit within two seconds of the close request";
+    ASSERT_TRUE(m_forest->wait_exit(k_patience, &status)) << "no exit after the close request";
     EXPECT_EQ(0, status);
     m_forest.reset();
 }

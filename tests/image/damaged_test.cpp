@@ -66,7 +66,6 @@ TEST(Damaged, Tga) {
     expect_all_refused("d.tga", rle, truncations(rle, {17, 18, 19, 25, 40, 41, -4, -1}));
     expect_all_refused("d.tga", mapped, truncations(mapped, {17, 18, 400, 786, -1}));
 
-    tga_fields absurd;
     std::vector<damaged> sizes;
     for (int type : {2, 10}) {
         for (int depth : {24, 32}) {

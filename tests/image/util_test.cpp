@@ -33,6 +33,12 @@ TEST(ChannelSwap, MatchesThePlainRule) {
             else
                 bgra_to_rgba(in_place.data(), in_place.data(), n);
             EXPECT_EQ(in_place, expected);
+
+            if (pixel_bytes == 3) {
+                bytes plain(src.size());
+                bgr_to_rgb_plain(src.data(), plain.data(), n);
+                EXPECT_EQ(plain, expected);
+            }
         }
     }
 }

@@ -157,7 +157,9 @@ TEST(ParticleSystem, BadSizesGiveAnEmptySystem) {
         test_support::clear_log();
         std::srand(3);
         particle_system s(c.strands, c.segments, 5.0f, 5.0f);
-        EXPECT_EQ(rand_after(3, 0), std::rand()) << c.strands << ", " << c.segments;
+        // The draw first: rand_after reseeds the generator.
+        const int next = std::rand();
+        EXPECT_EQ(rand_after(3, 0), next) << c.strands << ", " << c.segments;
         EXPECT_EQ(1, test_support::count_log_errors()) << c.strands << ", " << c.segments;
         EXPECT_EQ(0, s.m_num_strands);
         EXPECT_EQ(0, s.m_num_vertices);

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,7 +34,7 @@ protected:
 // that the window's opening queued (the pointer's entry, with its position)
 // may still be on their way and move it back.
 bool pointer_to(int x, int y) {
-    return wait_until(2.0, [&] {
+    return wait_until(k_patience, [&] {
         SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
         SDL_Delay(20);
         SDL_PumpEvents();
@@ -155,12 +156,16 @@ TEST_F(SdlAppTest, CaptionBecomesTheWindowAndIconTitle) {
     EXPECT_EQ("fps: 1.000000, triangles: 0", sdl_window_title_from_x());
 }
 
+// The clock against the process's own: a busy machine may keep the test
+// waiting longer than it asked, never shorter.
 TEST_F(SdlAppTest, ClockCountsSecondsFromTheTimerStart) {
+    const auto before = std::chrono::steady_clock::now();
     const float a = app->get_time();
     SDL_Delay(50);
     const float b = app->get_time();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_GE(b - a, 0.045f);
-    EXPECT_LT(b - a, 1.0f);
+    EXPECT_LE(b - a, waited + 0.002);
 }
 
 // Where the pointer rests when the first frame reads it says nothing about
@@ -177,7 +182,7 @@ TEST_F(SdlAppTest, FirstInputStepCentresThePointerLaterStepsTurnTheView) {
     EXPECT_EQ(vec3(0, -1, 1.75f), c.get_target()) << "the first step turned the view";
     EXPECT_EQ(0.0f, g_pitch);
     int mx = -1, my = -1;
-    ASSERT_TRUE(wait_until(2.0, [&] {
+    ASSERT_TRUE(wait_until(k_patience, [&] {
         SDL_PumpEvents();
         SDL_GetMouseState(&mx, &my);
         return mx == 400 && my == 225;
@@ -191,4 +196,28 @@ TEST_F(SdlAppTest, FirstInputStepCentresThePointerLaterStepsTurnTheView) {
     EXPECT_NEAR(-0.1f, std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y)), 1e-4);
     EXPECT_NEAR(-0.2f, std::atan2(-d.y, -d.x), 1e-4) << "turned right: towards +y from -x";
     g_pitch = 0;
+}
+
+// A held key walks the camera at its speed for the frame's time, whatever
+// the machine's load: the keys are set in SDL's key state, not pressed.
+TEST_F(SdlAppTest, HeldKeysWalkAtTheCameraSpeedForTheFrameTime) {
+    const struct {
+        SDLKey key;
+        float dx, dy;  // looking along -x: forwards is -x, the right-hand side +y
+    } cases[] = {{SDLK_w, -7.5f, 0}, {SDLK_UP, -7.5f, 0},   {SDLK_s, 7.5f, 0}, {SDLK_DOWN, 7.5f, 0},
+                 {SDLK_d, 0, 7.5f},  {SDLK_RIGHT, 0, 7.5f}, {SDLK_a, 0, -7.5f}, {SDLK_LEFT, 0, -7.5f}};
+    ASSERT_TRUE(pointer_to(400, 225));  // at the window centre: no turn
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    for (const auto& c : cases) {
+        camera cam;
+        cam.place(8, -1, 1.75f, 0, -1, 1.75f, 0, 0, 1);
+        app->m_delta_time = 0.5f;  // 7.5 units at 15 units a second
+        keys[c.key] = 1;
+        app->handle_input(&cam);
+        keys[c.key] = 0;
+        const vec3 p = cam.get_position();
+        EXPECT_NEAR(8 + c.dx, p.x, 1e-4) << SDL_GetKeyName(c.key);
+        EXPECT_NEAR(-1 + c.dy, p.y, 1e-4) << SDL_GetKeyName(c.key);
+    }
+    app->m_delta_time = 0;
 }

@@ -1,6 +1,7 @@
 // The world through the library: set up twice in the same process, with a
 // real OpenGL renderer, in a copy of the generated assets.
 #include "hostile_inputs.h"
+#include "read_back.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "program/scene.h"
@@ -57,12 +58,12 @@ protected:
     void TearDown() override { cleanup_scene(); }
 
     // The program never seeds rand(); seed 1 is that same sequence.
-    void build() {
+    void build(const forest_settings& settings = forest_settings()) {
         std::srand(1);
         g_angle = -1.0f;
         g_renderer = new gl_renderer();
         g_renderer->init(800, 450, false, true, 32, 8, 0);
-        setup_scene(&m_app);
+        setup_scene(&m_app, settings);
     }
 
     still_app m_app;
@@ -114,8 +115,9 @@ TEST_F(Scene, AnotherTreeCountScattersThatManyTreesOverTheSameSquare) {
     for (int count : {0, 7, 12000}) {
         // The world is torn down with the count it was built with.
         cleanup_scene();
-        g_tree_count = count;
-        build();
+        forest_settings settings;
+        settings.tree_count = count;
+        build(settings);
         int outside = 0, moved = 0;
         for (int i = 0; i < count; ++i) {
             const vec3 p = g_trees[i]->m_position;
@@ -136,7 +138,6 @@ TEST_F(Scene, AnotherTreeCountScattersThatManyTreesOverTheSameSquare) {
             EXPECT_LT(visible[size_t(seen) - 1], count);
         }
         cleanup_scene();
-        g_tree_count = k_tree_count;
         build();
     }
 }
@@ -168,45 +169,48 @@ TEST_F(Scene, EveryFrameEndsWithAlphaOneInEveryPixel) {
     glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
     ASSERT_EQ(8, alpha_bits);
     for (bool trees : {true, false}) {
-        g_draw_trees = trees;
+        cleanup_scene();
+        forest_settings settings;
+        settings.draw_trees = trees;
+        build(settings);
         update_scene(&m_app);
         render_scene(&m_app);
-        g_draw_trees = true;
-        std::vector<uint8_t> alpha(800 * 450);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 800, 450, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
-        EXPECT_EQ(alpha.size(), size_t(std::count(alpha.begin(), alpha.end(), 255))) << "trees " << trees;
-        uint8_t ground[4] = {};
-        glReadPixels(400, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, ground);
+        const std::vector<uint8_t> rgba = read_back_pixels(0, 0, 800, 450, 4);
+        size_t opaque = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4) opaque += rgba[i] == 255;
+        EXPECT_EQ(size_t(800 * 450), opaque) << "trees " << trees;
+        const std::vector<uint8_t> ground = read_back_pixels(400, 10, 1, 1, 4);
         EXPECT_EQ(8, ground[0]) << "the ground keeps the clear colour";
         EXPECT_EQ(26, ground[1]);
         EXPECT_EQ(1, ground[2]);
     }
 }
 
-// A measuring tool's frame without trees draws the sky alone: the same
-// view with the trees draws more, and the trees near the camera keep their
-// vertices as they were.
+// A measuring tool's world without trees in its frames draws the sky alone:
+// the same view with the trees draws more. Its start-up prepares the first
+// frame with the trees all the same, and the trees near the camera keep
+// their vertices as they were.
 TEST_F(Scene, WithoutTreesAFrameDrawsTheSkyAlone) {
-    update_scene(&m_app);
-    const size_t near_before = g_near_trees.count();
-    ASSERT_GT(near_before, 0u) << "the first view holds near trees";
     const struct {
         bool trees;
         bool sky_alone;
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
-        g_draw_trees = c.trees;
+        cleanup_scene();
+        forest_settings settings;
+        settings.draw_trees = c.trees;
+        build(settings);
+        update_scene(&m_app);
+        const size_t near_before = scene_near_trees().count();
+        ASSERT_GT(near_before, 0u) << "the first view holds near trees";
         g_renderer->m_triangles = 0;
         render_scene(&m_app);
-        g_draw_trees = true;
         const int sky = g_sky->m_num_indices;
         if (c.sky_alone)
             EXPECT_EQ(sky, g_renderer->m_triangles);
         else
             EXPECT_GT(g_renderer->m_triangles, sky);
-        EXPECT_EQ(near_before, g_near_trees.count()) << "trees " << c.trees;
+        EXPECT_EQ(near_before, scene_near_trees().count()) << "trees " << c.trees;
     }
 }
 
@@ -242,7 +246,7 @@ TEST_F(Scene, OnlyTreesNearTheCameraHoldWorldSpaceVertices) {
                 const vec3 d = t->m_position - g_camera->m_position;
                 EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 3600.0f) << "tree " << i;
             }
-            EXPECT_EQ(static_cast<size_t>(holding), g_near_trees.count());
+            EXPECT_EQ(static_cast<size_t>(holding), scene_near_trees().count());
             EXPECT_LT(holding, 100);
         }
     }

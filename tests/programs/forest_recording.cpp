@@ -11,8 +11,7 @@
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
 #include "program/run_forest.h"
-
-#include <GL/gl.h>
+#include "read_back.h"
 
 #include <cstdio>
 #include <string>
@@ -46,14 +45,11 @@ public:
 private:
     void save_back_buffer(const std::string& path) const {
         const int w = m_screen_width, h = m_screen_height;
-        std::vector<unsigned char> rows(size_t(w) * h * 3);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        const std::vector<uint8_t> rows = flip_rows(read_back_pixels(0, 0, w, h, 3), w, h, 3);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return;
         std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-        for (int y = h - 1; y >= 0; --y) std::fwrite(&rows[size_t(y) * w * 3], 1, size_t(w) * 3, f);
+        std::fwrite(rows.data(), 1, rows.size(), f);
         std::fclose(f);
     }
 

@@ -2,6 +2,7 @@
 #include "render/gl_renderer.h"
 
 #include "platform/camera.h"
+#include "read_back.h"
 #include "render_test_helpers.h"
 
 #include <GL/gl.h>
@@ -138,9 +139,7 @@ TEST(GlRenderer, ClearBuffersUsesTheSceneColourAndClearsDepth) {
     EXPECT_NEAR(1.0 / 255, clear[2], 1e-6);
     EXPECT_EQ(0.0f, clear[3]);
     EXPECT_TRUE(pixel_near({8, 26, 1, 0}, read_pixel(400, 200), 0));
-    float depth = 0;
-    glReadPixels(400, 200, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    EXPECT_EQ(1.0f, depth);
+    EXPECT_EQ(1.0f, read_back_depth(400, 200));
 }
 
 TEST(GlRenderer, ClearColorBufferKeepsTheClearColourAndTheDepth) {
@@ -152,7 +151,5 @@ TEST(GlRenderer, ClearColorBufferKeepsTheClearColourAndTheDepth) {
     glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
     r.clear_color_buffer();
     EXPECT_TRUE(pixel_near({51, 102, 153, 255}, read_pixel(10, 10), 1));
-    float depth = 1;
-    glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    EXPECT_EQ(0.0f, depth);
+    EXPECT_EQ(0.0f, read_back_depth(10, 10));
 }

@@ -4,6 +4,7 @@
 #include "render/texture.h"
 #include "vegetation/md3_mesh.h"
 #include "vegetation/model_instance.h"
+#include "read_back.h"
 #include "support/test_support.h"
 
 #include <GL/gl.h>
@@ -106,12 +107,7 @@ matrix read_matrix(unsigned int which) {
 }
 
 rgba read_pixel(int x, int y) {
-    unsigned char p[4] = {0, 0, 0, 0};
-    GLint old = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &old);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    glPixelStorei(GL_PACK_ALIGNMENT, old);
+    const std::vector<uint8_t> p = read_back_pixels(x, y, 1, 1, 4);
     return {p[0], p[1], p[2], p[3]};
 }
 

@@ -57,6 +57,11 @@ void kill_process(int pid);
 int run_shell(const std::string& command);
 // Polls every 50 ms until predicate() holds or timeout seconds pass.
 bool wait_until(double timeout, const std::function<bool()>& predicate);
+// The seconds a test waits for what should come at once (a window, a frame,
+// the exit after Escape or a close): room for a machine many times slower
+// than ours, or busy with other work. A test checks that it comes; how soon
+// it comes is measured by forest-bench and scripts/hostile-flight.sh.
+constexpr double k_patience = 60;
 std::string forest_binary();  // build/forest
 
 // Path of a file in tests/data.

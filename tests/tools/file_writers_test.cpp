@@ -1,10 +1,12 @@
 // The file writers' coders, read back by the program's own loaders: a
 // picture coded in runs loads to the pixels it was made from, and the JPEG
-// options reach the file.
+// options reach the file; the PNG pictures, read back by libpng.
 #include "image/image_fixtures.h"
 #include "image/image_loader.h"
+#include "png_writer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <string>
 #include <vector>
@@ -115,4 +117,29 @@ TEST(FileWriters, JpegOptionsReachTheFrameHeader) {
         EXPECT_EQ(24, t.m_width);
         EXPECT_EQ(16, t.m_height);
     }
+}
+
+// A PNG reads back, through libpng, to the rows it was written from, with
+// or without alpha; a size that does not match the pixels writes nothing.
+TEST(FileWriters, PngReadsBackToItsPixels) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        const int width = 5, height = 3;
+        bytes pixels(static_cast<size_t>(width) * height * channels);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+        const bytes file = file_writers::png(width, height, channels, pixels);
+        ASSERT_FALSE(file.empty());
+
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size())) << image.message;
+        EXPECT_EQ(png_uint_32(width), image.width);
+        EXPECT_EQ(png_uint_32(height), image.height);
+        image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+        bytes read(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr)) << image.message;
+        EXPECT_EQ(pixels, read);
+    }
+    EXPECT_TRUE(file_writers::png(5, 3, 3, bytes(44)).empty());
+    EXPECT_TRUE(file_writers::png(5, 3, 2, bytes(30)).empty());
 }

@@ -1,6 +1,7 @@
 // Impostor pictures and tree drawing under the real OpenGL renderer (needs
 // an X display; ./test.sh provides Xvfb).
 #include "md3_fixture.h"
+#include "read_back.h"
 
 #include "platform/camera.h"
 #include "render/gl_renderer.h"
@@ -127,9 +128,7 @@ TEST_F(impostors_gl, NearTreesAreDrawnAsMeshesAndFarTreesAsTheirPictures) {
         glFinish();
     };
     auto covered = [](int x0, int y0, int w, int h) {
-        std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        const std::vector<uint8_t> px = read_back_pixels(x0, y0, w, h, 4);
         int n = 0;
         for (int k = 0; k < w * h; ++k) n += px[4 * k + 3] > 125;  // the clear leaves alpha 0
         return n;

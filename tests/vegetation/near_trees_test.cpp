@@ -118,9 +118,7 @@ TEST_F(near_tree_test, AWalkPastEveryTreeNeverHoldsMoreThanTheNearOnes) {
 }
 
 TEST_F(near_tree_test, TheMeshesModeDrawsAndKeepsEveryTree) {
-    const float saved = g_impostor_distance_squared;
-    g_impostor_distance_squared = 1e30f;
+    pool.m_impostor_distance_squared = 1e30f;
     frame(looking_from(0, 0));
     EXPECT_EQ(trees.size(), dressed());
-    g_impostor_distance_squared = saved;
 }

@@ -60,7 +60,7 @@ const char* const k_usage =
     "\n"
     "internal (used by forest-bench itself to run one flight in a child process):\n"
     "  --one-run M       fly mode M once in this process\n"
-    "  --result FILE     where --one-run writes its per-frame figures\n"
+    "  --result FILE     where --one-run writes its figures, as JSON\n"
     "  --switch-distance D   trees nearer than D are drawn as meshes\n"
     "  --trees N             the flight's forest holds N trees\n"
     "  --frames-out FILE     write every frame's picture to FILE\n"

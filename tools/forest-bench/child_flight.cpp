@@ -1,5 +1,6 @@
 #include "child_flight.h"
 
+#include "figure_json.h"
 #include "flight_app.h"
 #include "process_figures.h"
 
@@ -18,35 +19,36 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
+// A flight's figures as the JSON object {"values": {NAME: FIGURE, ...},
+// "series": {NAME: [FIGURE, ...], ...}}, every figure as measured.
 bool write_record(const std::string& path, const run_record& r) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    for (const auto& [name, v] : r.values) std::fprintf(f, "value %s %.9g\n", name.c_str(), v);
+    json values = json::object(), series = json::object();
+    for (const auto& [name, v] : r.values) values[name] = figure(v);
     for (const auto& [name, s] : r.series) {
-        std::fprintf(f, "series %s", name.c_str());
-        for (double x : s) std::fprintf(f, " %.9g", x);
-        std::fprintf(f, "\n");
+        json list = json::array();
+        for (double x : s) list.push_back(figure(x));
+        series[name] = list;
     }
-    return std::fclose(f) == 0;
+    std::ofstream out(path);
+    out << json{{"values", values}, {"series", series}}.dump() << '\n';
+    out.close();
+    return bool(out);
 }
 
+// False when the file holds no such record, or one without frame times.
 bool read_record(const std::string& path, run_record* r) {
     std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, name, number;
-        fields >> kind >> name;
-        // strtod, unlike the stream, reads back the "inf" of a PSNR.
-        while (fields >> number) {
-            const double x = std::strtod(number.c_str(), nullptr);
-            if (kind == "value") r->values[name] = x;
-            if (kind == "series") r->series[name].push_back(x);
-        }
+    const json record = json::parse(in, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) return false;
+    const json values = record.value("values", json::object()), series = record.value("series", json::object());
+    if (!values.is_object() || !series.is_object()) return false;
+    for (const auto& [name, v] : values.items()) r->values[name] = figure_value(v);
+    for (const auto& [name, s] : series.items()) {
+        if (!s.is_array()) return false;
+        for (const json& x : s) r->series[name].push_back(figure_value(x));
     }
     return !r->series["frame_ms"].empty();
 }
@@ -65,24 +67,30 @@ int fly_once(const options& o) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
     }
-    g_impostor_distance_squared = mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
-    g_tree_count = o.trees.front();
-    flight_app* a = new flight_app(o);
-    int status = 0;
-    if (!forest_start(a, &status, a)) return 1;
-    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
-    a->m_record.values["heap_world_mib"] = heap_in_use_mib();
+    forest_settings settings;
+    settings.tree_count = o.trees.front();
+    settings.impostor_distance_squared =
+        mode == "meshes" ? FLT_MAX : float(o.switch_distance * o.switch_distance);
     // The floor flight starts up as every flight does, so that their start-up
     // figures compare; its frames then draw no trees.
-    if (mode == "floor") g_draw_trees = false;
+    settings.draw_trees = mode != "floor";
+    flight_app* a = new flight_app(o);
+    int status = 0;
+    if (!forest_start(a, &status, a, settings)) return 1;
+    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
+    a->m_record.values["heap_world_mib"] = heap_in_use_mib();
     if (!a->open_pictures()) return 1;
 
     const auto flight_start = clock_type::now();
     for (int frame = 0; frame < o.frames; ++frame)
         if (!a->fly_frame(frame)) return 1;
     if (!a->finish_record(seconds_since(flight_start))) return 1;
-    const run_record r = std::move(a->m_record);
+    run_record r = std::move(a->m_record);
+    // What Escape waits for after the frame that reads it: the world torn
+    // down and the window closed.
+    const auto stop_start = clock_type::now();
     forest_stop();
+    r.values["stop_ms"] = seconds_since(stop_start) * 1000;
     if (!write_record(o.result, r)) {
         std::fprintf(stderr, "forest-bench: cannot write %s\n", o.result.c_str());
         return 1;

@@ -27,6 +27,8 @@ const table_row k_rows[] = {
     {"near", "near trees (meshes), median", "%12.0f"},
     {"far", "far trees (billboards), median", "%12.0f"},
     {"first_frame_ms", "first frame after process start (ms)", "%12.0f"},
+    {"stop_ms", "teardown after the last frame (ms)", "%12.1f"},
+    {"escape_ms", "Escape answered within (ms)", "%12.1f"},
     {"rss_window_mib", "resident, window open (MiB)", "%12.1f"},
     {"rss_world_mib", "resident, world built (MiB)", "%12.1f"},
     {"peak_rss_turn_mib", "peak resident after the turn (MiB)", "%12.1f"},

@@ -14,7 +14,7 @@ static float horizontal_distance(const camera* c, float x, float y) {
 void flight::choose_tree(const camera* c) {
     const vec3 view = get_normalized(vec3(c->m_target.x - c->m_position.x, c->m_target.y - c->m_position.y, 0));
     float best = 1e30f;
-    for (int i = 0; i < g_tree_count && g_trees; ++i) {
+    for (int i = 0; i < scene_settings().tree_count && g_trees; ++i) {
         const vec3 p = g_trees[i]->m_position;
         const vec3 to = vec3(p.x - c->m_position.x, p.y - c->m_position.y, 0);
         const float d = length(to);

@@ -1,6 +1,6 @@
 #include "flight_app.h"
 
-#include "png_writer.h"
+#include "read_back.h"
 
 #include "math/frustum.h"
 #include "platform/camera.h"
@@ -53,7 +53,7 @@ void flight_app::window_ready() { m_record.values["rss_window_mib"] = status_mib
 // view as new as render_scene's pass does.
 void flight_app::scene_updated() {
     m_update_cpu1 = thread_cpu_seconds();
-    m_visible_indices.resize(static_cast<size_t>(g_tree_count));
+    m_visible_indices.resize(static_cast<size_t>(scene_settings().tree_count));
     m_visible = find_visible_trees(m_visible_indices.data());
     m_cull_cpu1 = thread_cpu_seconds();
 }
@@ -66,7 +66,8 @@ void flight_app::scene_drawn() {
     glFinish();
     m_read_back_ms = seconds_since(m_start) * 1000;
     const double cpu0 = process_cpu_seconds();
-    if (shot && !save_back_buffer_png(m_options.screenshot, m_screen_width, m_screen_height))
+    if (shot && !write_frame_png(m_options.screenshot, m_screen_width, m_screen_height,
+                                 read_back_pixels(0, 0, m_screen_width, m_screen_height, 3)))
         std::fprintf(stderr, "forest-bench: could not write %s\n", m_options.screenshot.c_str());
     if ((m_recorder || m_comparison) && !read_back()) m_read_back_failed = true;
     m_read_back_cpu = process_cpu_seconds() - cpu0;
@@ -74,7 +75,7 @@ void flight_app::scene_drawn() {
 }
 
 bool flight_app::read_back() {
-    std::vector<uint8_t> picture = read_back_buffer(m_screen_width, m_screen_height);
+    std::vector<uint8_t> picture = read_back_pixels(0, 0, m_screen_width, m_screen_height, 3);
     if (m_recorder && !m_recorder->add(picture)) {
         std::fprintf(stderr, "forest-bench: cannot write the pictures to %s\n", m_options.frames_out.c_str());
         return false;
@@ -116,11 +117,9 @@ bool flight_app::fly_frame(int n) {
 
 int flight_app::count_near_trees() const {
     int near_count = 0;
-    const vec3 eye = g_camera->get_position();
-    for (int i = 0; i < g_tree_count; ++i) {
+    for (int i = 0; i < scene_settings().tree_count; ++i) {
         const vec3& p = g_trees[i]->m_position;
-        if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f &&
-            length_squared(p - eye) < g_impostor_distance_squared)
+        if (g_frustum->sphere_visible(p.x, p.y, p.z, g_trees[i]->m_radius) != 0.0f && g_trees[i]->is_near(g_camera))
             ++near_count;
     }
     return near_count;

@@ -1,6 +1,12 @@
 #include "flight_comparison.h"
 
 #include "png_writer.h"
+#include "read_back.h"
+
+bool write_frame_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    const file_writers::bytes file = file_writers::png(width, height, 3, flip_rows(rgb, width, height, 3));
+    return !file.empty() && file_writers::write_file(path, file);
+}
 
 frame_recorder::frame_recorder(const std::string& path, size_t frame_bytes)
     : m_file(std::fopen(path.c_str(), "wb")), m_frame_bytes(frame_bytes) {}
@@ -78,7 +84,7 @@ bool flight_comparison::save_pictures() const {
     for (const auto& p : pictures) {
         if (p.rgb.empty()) continue;  // a flight of one frame has no popping pair
         const std::string path = m_pictures + p.name;
-        if (!write_frame_png(path, m_width, m_height, p.rgb.data())) {
+        if (!write_frame_png(path, m_width, m_height, p.rgb)) {
             std::fprintf(stderr, "forest-bench: could not write %s\n", path.c_str());
             ok = false;
         }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Writes a frame as it was read back (R, G, B, bottom row first) as a PNG
+// file; false when it cannot be written.
+bool write_frame_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
 // The pictures of one flight against those of another flight along the same
 // path, frame for frame. The reference flight (meshes) writes its frames to a
 // file as it flies; the compared flight (impostors) reads them back one by

@@ -78,6 +78,10 @@ summary summarise(run_record& r) {
     s.f["first_turn_worst_cpu_ms"] = *std::max_element(cpu.begin(), cpu.begin() + std::min(cpu.size(), turn));
     if (!r.series["diff_mean"].empty()) summarise_comparison(r, &s);
     for (const auto& [name, v] : r.values) s.f[name] = v;
+    // Escape is read as a frame starts, which is drawn to its end before the
+    // loop stops: at worst the rest of the frame it came in, the next frame
+    // and the teardown (the process's own exit aside).
+    if (r.values.count("stop_ms")) s.f["escape_ms"] = 2 * s.f["worst_ms"] + r.values["stop_ms"];
     return s;
 }
 

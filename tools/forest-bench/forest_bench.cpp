@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
     if (o.compare && o.frames > 2)
         std::printf("\npictures of the worst frame and the popping pair: %s-worst-*.png, %s-popping-*.png\n",
                     o.pictures.c_str(), o.pictures.c_str());
-    if (!o.json.empty()) write_json(o.json, results, runs, o);
+    if (!o.json.empty() && !write_json(o.json, results, runs, o)) return 1;
     return 0;
 }

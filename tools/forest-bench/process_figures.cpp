@@ -92,7 +92,7 @@ double texture_gl_mib() {
 
 double placed_vertex_mib() {
     double bytes = 0;
-    for (int i = 0; i < g_tree_count && g_trees; ++i)
+    for (int i = 0; i < scene_settings().tree_count && g_trees; ++i)
         for (int m = 0; m < g_trees[i]->m_mesh_count; ++m)
             if (g_trees[i]->m_meshes[m]->m_placed_vertices)
                 bytes += double(g_trees[i]->m_meshes[m]->m_vertex_count) * sizeof(mesh_vertex);

@@ -3,7 +3,8 @@
 // as the program draws it, and writes the frames as PNG files (plus the 64
 // impostor pictures and the skins as sheets).
 // Runs in DATA_DIR so that the model's skin paths resolve as in forest.
-#include "png_file.h"
+#include "png_writer.h"
+#include "read_back.h"
 
 #include "platform/camera.h"
 #include "platform/sdl_app.h"
@@ -60,14 +61,8 @@ void draw_sky(renderer& r, const camera& c, const sky_dome& sky) {
 }
 
 frame read_frame() {
-    frame f{k_width, k_height, std::vector<uint8_t>(static_cast<size_t>(k_width) * k_height * 4)};
-    std::vector<uint8_t> bottom_up(f.rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, k_width, k_height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    const size_t row = static_cast<size_t>(k_width) * 4;
-    for (int y = 0; y < k_height; ++y)
-        for (size_t i = 0; i < row; ++i)
-            f.rgba[y * row + i] = (i % 4 == 3) ? 255 : bottom_up[(k_height - 1 - y) * row + i];
+    frame f{k_width, k_height, flip_rows(read_back_pixels(0, 0, k_width, k_height, 4), k_width, k_height, 4)};
+    for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
     return f;
 }
 
@@ -156,7 +151,8 @@ frame skin_sheet(const model_instance& m) {
 
 bool save(const std::string& dir, const std::string& name, const frame& f) {
     const std::string path = dir + "/" + name;
-    const bool ok = write_png(path, f.width, f.height, f.rgba);
+    const file_writers::bytes file = file_writers::png(f.width, f.height, 4, f.rgba);
+    const bool ok = !file.empty() && file_writers::write_file(path, file);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
     return ok;
 }

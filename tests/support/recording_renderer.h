@@ -1,7 +1,7 @@
 #pragma once
-// A renderer that draws nothing and records the calls the vegetation code
-// makes, with the cameras it is given, so draw decisions and impostor
-// creation can be checked without OpenGL.
+// A renderer that draws nothing and records the calls it is given, with the
+// cameras, textures, meshes and strips they name, so that what the scene's
+// parts draw (and in which order) can be checked without OpenGL.
 #include "math/vec3.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
@@ -16,11 +16,16 @@ public:
     struct view {
         vec3 position, target, up;
     };
+    struct strip {
+        const mesh_vertex* vertices;
+        int first, count;
+    };
 
-    std::vector<std::string> calls;
+    std::vector<std::string> calls;   // every call's name, in order
     std::vector<view> cameras;        // every set_camera, in order
     std::vector<texture*> copied;     // every copy_to_texture, in order
     std::vector<md3_mesh*> drawn;     // every draw_mesh, in order
+    std::vector<strip> strips;        // every draw_textured_strip, in order
     std::vector<std::unique_ptr<texture>> made;  // what create_texture handed out
 
     int count(const std::string& name) const {
@@ -57,7 +62,12 @@ public:
         calls.push_back("draw_textured_triangles");
     }
     void draw_colored_triangles(const colored_vertex*, uint16_t) override { calls.push_back("draw_colored_triangles"); }
-    void draw_textured_strip(const mesh_vertex*, int, int) override { calls.push_back("draw_textured_strip"); }
+    // Counts the strip's triangles as the OpenGL renderer does.
+    void draw_textured_strip(const mesh_vertex* v, int first, int count) override {
+        calls.push_back("draw_textured_strip");
+        strips.push_back({v, first, count});
+        m_triangles += count;
+    }
     void draw_colored_strip(const sky_vertex*, const uint16_t*, int) override { calls.push_back("draw_colored_strip"); }
     void draw_normal_strip(const mesh_vertex*, const uint16_t*, int) override { calls.push_back("draw_normal_strip"); }
     void draw_mesh(md3_mesh* m) override {
