@@ -115,6 +115,61 @@ bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad) {
     return jpeg_with_scans(b, count, 1, 63, 0, 0);
 }
 
+namespace {
+
+// width x height colour noise coded with the options given.
+bytes noise(int width, int height, const jpeg_options& options) {
+    uint32_t state = 2463534242u;  // xorshift32
+    const size_t samples = static_cast<size_t>(width) * 3;
+    auto fill_row = [&](int, JSAMPLE* row) {
+        for (size_t i = 0; i < samples; ++i) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            row[i] = static_cast<JSAMPLE>(state >> 24);
+        }
+    };
+    return jpeg_from_rows(width, height, JCS_RGB, 3, fill_row, options);
+}
+
+}  // namespace
+
+bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding) {
+    jpeg_options options;
+    options.quality = quality;
+    options.subsample_chroma = false;
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    return noise(width, height, options);
+}
+
+bytes jpeg_refined_noise(int width, int height, int quality) {
+    jpeg_options options;
+    options.quality = quality;
+    options.arithmetic = true;
+    options.subsample_chroma = false;
+    for (int a = 7; a >= 0; --a) options.scans.push_back(jpeg_scan_info{3, {0, 1, 2}, 0, 0, a == 7 ? 0 : a + 1, a});
+    for (int c = 0; c < 3; ++c)
+        for (int a = 7; a >= 0; --a) options.scans.push_back(jpeg_scan_info{1, {c}, 1, 63, a == 7 ? 0 : a + 1, a});
+    return noise(width, height, options);
+}
+
+bytes jpeg_costly_coefficients(int width, int height, bool progressive) {
+    jpeg_options options;
+    options.arithmetic = true;
+    options.progressive = progressive;
+    uint32_t state = 2463534242u;  // xorshift32
+    return jpeg_from_coefficients(
+        width, height,
+        [&](int, int, int, int) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return static_cast<int>(state % 32767) - 16383;
+        },
+        options);
+}
+
 bool save_pcx_with_long_rows(const std::string& path, int width, int height, int bytes_per_line) {
     pcx_fields s;
     s.xmax = width - 1;
