@@ -74,7 +74,13 @@ run_result run_briefly(const std::string& dir) {
         return r;
     }
     const std::string captions = dir + "/captions.txt";
-    if (!wait_until(30, [&] { return read_lines(captions).size() >= 3; })) {
+    // The frames' captions, after the titles of the loading.
+    auto frames = [&] {
+        size_t n = 0;
+        for (const std::string& c : read_lines(captions)) n += c.rfind("fps: ", 0) == 0;
+        return n;
+    };
+    if (!wait_until(30, [&] { return frames() >= 3; })) {
         r.why = "fewer than three frames in 30 s";
         return r;
     }
