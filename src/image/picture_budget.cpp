@@ -10,6 +10,8 @@
 struct shared_picture_allowance::state {
     unsigned long long left = k_picture_allowance;
     unsigned long long total_left = k_folder_picture_ceiling;
+    unsigned long long steps = k_folder_decoding_steps;
+    unsigned long long steps_left = k_folder_decoding_steps;
     std::set<file_identity> shared;  // files that have had their share
 };
 
@@ -44,12 +46,13 @@ unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     return driver + glu;
 }
 
-shared_picture_allowance::shared_picture_allowance() {
+shared_picture_allowance::shared_picture_allowance(unsigned long long decoding_steps) {
     if (g_allowance) {
         g_log.error("a second picture allowance was opened while the first is open; it has no effect");
         return;
     }
     m_state.reset(new state());
+    m_state->steps = m_state->steps_left = decoding_steps;
     g_allowance = m_state.get();
 }
 
@@ -61,6 +64,19 @@ unsigned long long shared_picture_allowance::left() const { return (m_state ? m_
 
 unsigned long long shared_picture_allowance::total_left() const {
     return (m_state ? m_state.get() : g_allowance)->total_left;
+}
+
+unsigned long long shared_picture_allowance::steps_left() const {
+    return (m_state ? m_state.get() : g_allowance)->steps_left;
+}
+
+unsigned long long decoding_steps_left(unsigned long long* total) {
+    if (total) *total = g_allowance ? g_allowance->steps : k_folder_decoding_steps;
+    return g_allowance ? g_allowance->steps_left : k_folder_decoding_steps;
+}
+
+void take_decoding_steps(unsigned long long steps) {
+    if (g_allowance) g_allowance->steps_left -= std::min(steps, g_allowance->steps_left);
 }
 
 bool check_picture_budget(const picture_claim& c, const picture_source* source, bool take) {

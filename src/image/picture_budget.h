@@ -18,6 +18,14 @@
 //
 // A header that claims more is refused with one error line before anything
 // large is read, allocated or decoded.
+//
+// The pictures of the folder also share one budget of decoding work, in the
+// steps of picture_work.h (about a nanosecond each at their costliest): the
+// ground picture and all the skins, every format, together at most
+// k_folder_decoding_steps, so that no folder keeps the first frame waiting
+// for more than about three seconds of decoding. A picture whose work would
+// pass what is left is refused when that work is announced (a JPEG's scan,
+// as it starts) or as soon as it passes it.
 #include <cstddef>
 #include <memory>
 
@@ -25,6 +33,7 @@ constexpr unsigned long long k_picture_allowance = 64ULL << 20;
 constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
 constexpr unsigned long long k_picture_ceiling = 256ULL << 20;
 constexpr unsigned long long k_folder_picture_ceiling = 512ULL << 20;
+constexpr unsigned long long k_folder_decoding_steps = 3000000000ULL;
 // No file of a picture within the ceiling needs to be larger.
 constexpr std::size_t k_max_picture_file_size = static_cast<std::size_t>(k_picture_ceiling);
 
@@ -49,6 +58,13 @@ struct picture_claim {
 
 class picture_source;
 
+// The steps of decoding work the folder's pictures may still take: what is
+// left of the allowance in use, or a whole budget while none is open (each
+// picture alone). total, when given, receives the budget of all of them.
+unsigned long long decoding_steps_left(unsigned long long* total = nullptr);
+// Takes steps of decoding work done from the allowance in use, if one is open.
+void take_decoding_steps(unsigned long long steps);
+
 // Logs "<name> claims W x H pixels, ..." and returns false when the claim is
 // past its budget. The picture's bytes come from source: only those it holds
 // count (not the holes of a sparse file), and a file earns its share once;
@@ -67,7 +83,8 @@ bool check_picture_budget(const picture_claim& claim, const picture_source* sour
 // without effect.
 class shared_picture_allowance {
 public:
-    shared_picture_allowance();
+    // decoding_steps: the budget of decoding work (a test may open a smaller one).
+    explicit shared_picture_allowance(unsigned long long decoding_steps = k_folder_decoding_steps);
     ~shared_picture_allowance();
     shared_picture_allowance(const shared_picture_allowance&) = delete;
     shared_picture_allowance& operator=(const shared_picture_allowance&) = delete;
@@ -76,6 +93,8 @@ public:
     unsigned long long left() const;
     // Bytes all pictures together may still cost.
     unsigned long long total_left() const;
+    // Steps of decoding work all pictures together may still take.
+    unsigned long long steps_left() const;
 
     struct state;
 

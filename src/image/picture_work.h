@@ -1,19 +1,27 @@
 #pragma once
 // The work of decoding one picture, counted as the decoder does it, in
-// steps: a byte taken from the file, a pixel or palette index made, a JPEG
-// coefficient decoded. Each format bounds it by the picture's size before it
-// starts, at a small multiple of what an honest file of that size needs
-// (the figures are beside each format's bound), whatever the file holds,
-// claims or repeats. A decoder whose work would pass its bound gives up with
-// one error line, so decoding time follows the picture, not the file.
+// steps of about a nanosecond of decoding on a 2-core machine at their
+// costliest: a byte taken from the file, a pixel or palette index made, and
+// for a JPEG each block and coefficient of a scan weighed by what its coding
+// and pass cost (image/jpeg_work.h). Each format bounds it by the picture's
+// size before it starts, at a small multiple of what an honest file of that
+// size needs (the figures are beside each format's bound), whatever the file
+// holds, claims or repeats; and all the pictures of the data folder share
+// one budget of steps (picture_budget.h). A decoder whose work would pass
+// either gives up with one error line, so decoding time follows the
+// pictures, not the files.
 //
 // While it counts, the work asks every so often whether the program wants
 // loading stopped (stop_requested); a decoder told to stop gives up without
 // a line.
 
-// The most steps any format allows a width x height picture: 24 a pixel,
-// with 31 pixels more on each side (a JPEG's blocks of up to 32 x 32 pixels
-// at their edges).
+// The most steps any format allows a pixel: a JPEG's three full-resolution
+// components at the most an arithmetic-coded block may take (45056 steps
+// for 64 pixels, each of three components).
+constexpr unsigned long long k_most_steps_per_pixel = 2112;
+
+// The most steps any format allows a width x height picture, with 31 pixels
+// more on each side (a JPEG's blocks of up to 32 x 32 pixels at its edges).
 unsigned long long most_work(int width, int height);
 
 class picture_work {
@@ -23,11 +31,13 @@ public:
     // The bound of a width x height picture, set from its header before
     // anything is decoded.
     void limit(int width, int height, unsigned long long bound);
-    // True when units more steps stay within the bound; otherwise logs the
-    // one error line and returns false (for work a header announces).
+    // True when units more steps stay within the picture's bound and what
+    // the folder's pictures may still take; otherwise logs the one error line
+    // (which names the bound) and returns false (for work a header announces).
     bool allows(unsigned long long units);
-    // Counts units steps done. False when they pass the bound (after the one
-    // error line) or when loading is to stop (without a line).
+    // Counts units steps done, taking them from the folder's budget. False
+    // when they pass a bound (after the one error line) or when loading is to
+    // stop (without a line).
     bool add(unsigned long long units);
 
     bool stopped() const { return m_stopped; }
@@ -42,6 +52,8 @@ private:
     int m_height = 0;
     unsigned long long m_done = 0;
     unsigned long long m_bound = 0;
+    unsigned long long m_folder_left = 0;  // of the folder's budget, when the picture started
+    unsigned long long m_folder_steps = 0;  // the folder's whole budget
     unsigned long long m_next_question = 0;
     bool m_stopped = false;
 };

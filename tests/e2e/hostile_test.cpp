@@ -367,16 +367,32 @@ TEST(Hostile, PicturesSlowToDecodeAreRefusedAndEscapeStillEndsTheProgram) {
          },
          {"<!> textures/grass.jpg is not a readable JPEG file: Inconsistent progression sequence"}},
         // The same kind near the ceiling, paid for by 4 MB of zero bytes, as
-        // the ground and as the bark skin (found under bark.tga.jpg).
+        // the ground and as the bark skin (found under bark.tga.jpg): the
+        // first pass over the AC band would take more than the folder's
+        // pictures may.
         {"ceiling",
          [&](const std::string& dir) {
              const hostile::bytes b = hostile::jpeg_repeated_first_scans(10000, 2000, 250, 4 << 20);
              return hostile::save(dir + "/" + grass, b) && unlink((dir + "/" + k_bark).c_str()) == 0 &&
                     hostile::save(dir + "/" + bark_jpeg, b);
          },
-         {"<!> textures/grass.jpg takes more work to decode than a 10000 x 2000 picture needs",
+         {"<!> textures/grass.jpg takes more work to decode than the folder's pictures have left",
           "<!> models/mapobjects/oak/bark.tga does not exist", "<!> models/mapobjects/oak/bark.tga.tga does not exist",
-          "<!> models/mapobjects/oak/bark.tga.jpg takes more work to decode than a 10000 x 2000 picture needs"}},
+          "<!> models/mapobjects/oak/bark.tga.jpg takes more work to decode than the folder's pictures have left"}},
+        // Within every bound of a picture, and slow because each of its 32
+        // scans is: noise, successive approximation down every bit,
+        // arithmetic-coded, as the ground and the bark skin. 2048 x 1536
+        // pixels take the folder's budget and more: the ground passes it
+        // some scans in, and nothing is left for the bark.
+        {"refined-noise",
+         [&](const std::string& dir) {
+             const hostile::bytes b = hostile::jpeg_refined_noise(2048, 1536, 90);
+             return hostile::save(dir + "/" + grass, b) && unlink((dir + "/" + k_bark).c_str()) == 0 &&
+                    hostile::save(dir + "/" + bark_jpeg, b);
+         },
+         {"<!> textures/grass.jpg takes more work to decode than the folder's pictures have left",
+          "<!> models/mapobjects/oak/bark.tga does not exist", "<!> models/mapobjects/oak/bark.tga.tga does not exist",
+          "<!> models/mapobjects/oak/bark.tga.jpg takes more work to decode than the folder's pictures have left"}},
         // A skin of 1 x 16384 pixels and 65535 bytes a row, sparse.
         {"long-rows",
          [&](const std::string& dir) {

@@ -1,0 +1,98 @@
+// What a JPEG's counted work is worth in time: honest files (libjpeg's scan
+// scripts on noise at quality 100, the costliest content, and on a smooth
+// picture at quality 90) and files made to be slow (successive
+// approximation down every bit, chosen 15-bit coefficients), each decoded
+// from memory through decode_image. The counter time_per_step is the
+// decoding time of one counted step: the weights of image/jpeg_work.h are
+// set so that it stays under a nanosecond for every file on the machine
+// they were measured on, and the folder's budget of steps then bounds the
+// time the folder's pictures take to decode.
+#include "hostile_inputs.h"
+#include "image/image_loader.h"
+#include "image/picture_work.h"
+#include "jpeg_writer.h"
+#include "render/texture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using file_writers::bytes;
+
+const int k_side = 512;
+
+bytes noise_jpeg(bool arithmetic, bool progressive) {
+    using hostile::jpeg_coding;
+    return hostile::jpeg_noise(k_side, k_side, 100,
+                               arithmetic ? (progressive ? jpeg_coding::arithmetic_progressive : jpeg_coding::arithmetic)
+                                          : (progressive ? jpeg_coding::progressive : jpeg_coding::baseline));
+}
+
+// Smooth stretches and a little detail, with subsampled chroma: a photograph's share of work.
+bytes smooth_jpeg(bool arithmetic, bool progressive) {
+    file_writers::jpeg_options o;
+    o.quality = 90;
+    o.arithmetic = arithmetic;
+    o.progressive = progressive;
+    return file_writers::jpeg_from_rows(
+        k_side, k_side, JCS_RGB, 3,
+        [](int y, JSAMPLE* row) {
+            for (int x = 0; x < k_side; ++x)
+                for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<JSAMPLE>((x / 4) * (7 + c) + (y / 2) * (13 - c));
+        },
+        o);
+}
+
+// Every coefficient a random value up to 1023: the costliest a Huffman-coded file can hold.
+bytes huffman_costly_jpeg() {
+    uint32_t state = 2463534242u;
+    return file_writers::jpeg_from_coefficients(k_side, k_side, [&](int, int, int, int) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<int>(state % 2047) - 1023;
+    });
+}
+
+void decode(benchmark::State& state, const bytes& file) {
+    texture t;
+    picture_work work;
+    for (auto _ : state) {
+        if (!decode_image(file.data(), file.size(), "bench.jpg", &t, &work)) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(t.m_data);
+    }
+    const double steps = static_cast<double>(work.done());
+    state.counters["steps"] = steps;
+    state.counters["time_per_step"] =
+        benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_JpegWorkNoiseBaseline(benchmark::State& s) { decode(s, noise_jpeg(false, false)); }
+void BM_JpegWorkNoiseProgressive(benchmark::State& s) { decode(s, noise_jpeg(false, true)); }
+void BM_JpegWorkNoiseArithmetic(benchmark::State& s) { decode(s, noise_jpeg(true, false)); }
+void BM_JpegWorkNoiseArithmeticProgressive(benchmark::State& s) { decode(s, noise_jpeg(true, true)); }
+void BM_JpegWorkNoiseRefinedEveryBit(benchmark::State& s) { decode(s, hostile::jpeg_refined_noise(k_side, k_side, 100)); }
+void BM_JpegWorkSmoothBaseline(benchmark::State& s) { decode(s, smooth_jpeg(false, false)); }
+void BM_JpegWorkSmoothProgressive(benchmark::State& s) { decode(s, smooth_jpeg(false, true)); }
+void BM_JpegWorkSmoothArithmeticProgressive(benchmark::State& s) { decode(s, smooth_jpeg(true, true)); }
+void BM_JpegWorkCostlyHuffman(benchmark::State& s) { decode(s, huffman_costly_jpeg()); }
+void BM_JpegWorkCostlyArithmetic(benchmark::State& s) { decode(s, hostile::jpeg_costly_coefficients(k_side, k_side)); }
+void BM_JpegWorkCostlyArithmeticProgressive(benchmark::State& s) {
+    decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, true));
+}
+BENCHMARK(BM_JpegWorkNoiseBaseline);
+BENCHMARK(BM_JpegWorkNoiseProgressive);
+BENCHMARK(BM_JpegWorkNoiseArithmetic);
+BENCHMARK(BM_JpegWorkNoiseArithmeticProgressive);
+BENCHMARK(BM_JpegWorkNoiseRefinedEveryBit);
+BENCHMARK(BM_JpegWorkSmoothBaseline);
+BENCHMARK(BM_JpegWorkSmoothProgressive);
+BENCHMARK(BM_JpegWorkSmoothArithmeticProgressive);
+BENCHMARK(BM_JpegWorkCostlyHuffman);
+BENCHMARK(BM_JpegWorkCostlyArithmetic);
+BENCHMARK(BM_JpegWorkCostlyArithmeticProgressive);
+
+}  // namespace
