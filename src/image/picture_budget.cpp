@@ -24,17 +24,6 @@ const double k_mib = 1024.0 * 1024.0;
 
 }  // namespace
 
-unsigned long long upload_side(int side) {
-    if (side <= 1) return 1;
-    unsigned long long power = 1;
-    unsigned long long v = static_cast<unsigned long long>(side);
-    while (v > 3) {
-        v >>= 1;
-        power <<= 1;
-    }
-    return v == 3 ? power * 4 : power * v;
-}
-
 unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     const unsigned long long w = upload_side(width), h = upload_side(height);
     const unsigned long long base = w * h;

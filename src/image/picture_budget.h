@@ -26,6 +26,8 @@
 // for more than about three seconds of decoding. A picture whose work would
 // pass what is left is refused when that work is announced (a JPEG's scan,
 // as it starts) or as soon as it passes it.
+#include "render/texture.h"  // upload_side
+
 #include <cstddef>
 #include <memory>
 
@@ -36,10 +38,6 @@ constexpr unsigned long long k_folder_picture_ceiling = 512ULL << 20;
 constexpr unsigned long long k_folder_decoding_steps = 3000000000ULL;
 // No file of a picture within the ceiling needs to be larger.
 constexpr std::size_t k_max_picture_file_size = static_cast<std::size_t>(k_picture_ceiling);
-
-// The side GLU scales a picture's side to: the power of two below it, or
-// the one above for sides from 3 x 2^k up.
-unsigned long long upload_side(int side);
 
 // Bytes the upload of a width x height picture of bytes_per_pixel bytes
 // takes: the driver's copy (power-of-two sides, RGBA, every mipmap level)
