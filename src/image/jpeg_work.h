@@ -13,9 +13,9 @@
 //   arithmetic                    256                 256               32
 //   the output pass               128 a block of the picture
 //
-// A step is about a nanosecond here, as for every format: each figure is
-// the costliest decoding time measured for its kind on a 2-core machine,
-// with a margin. They come from files of noise at quality 100 with libjpeg's
+// A step is about a nanosecond at most here: each figure is the costliest
+// decoding time measured for its kind on a 2-core machine, with a margin
+// (benchmarks/jpeg_work_bench.cpp measures what a step takes). They come from files of noise at quality 100 with libjpeg's
 // scan scripts and with successive approximation down every bit, and from
 // files of chosen coefficients no encoder makes from pixels (every one the
 // largest, or a random 15-bit value: about thirty decisions of an arithmetic

@@ -1,7 +1,9 @@
 #pragma once
 // The work of decoding one picture, counted as the decoder does it, in
-// steps of about a nanosecond of decoding on a 2-core machine at their
-// costliest: a byte taken from the file, a pixel or palette index made, and
+// steps of about a nanosecond of decoding at most on a 2-core machine (a
+// little more for a run-length TGA of one-pixel packets, whose pixels'
+// memory keeps them few): a byte taken from the file, a pixel or palette
+// index made, and
 // for a JPEG each block and coefficient of a scan weighed by what its coding
 // and pass cost (image/jpeg_work.h). Each format bounds it by the picture's
 // size before it starts, at a small multiple of what an honest file of that
