@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <string>
 
 namespace {
@@ -24,11 +23,15 @@ using file_writers::bytes;
 
 const int k_side = 512;
 
+using hostile::jpeg_coding;
+
+jpeg_coding coding(bool arithmetic, bool progressive) {
+    if (arithmetic) return progressive ? jpeg_coding::arithmetic_progressive : jpeg_coding::arithmetic;
+    return progressive ? jpeg_coding::progressive : jpeg_coding::baseline;
+}
+
 bytes noise_jpeg(bool arithmetic, bool progressive) {
-    using hostile::jpeg_coding;
-    return hostile::jpeg_noise(k_side, k_side, 100,
-                               arithmetic ? (progressive ? jpeg_coding::arithmetic_progressive : jpeg_coding::arithmetic)
-                                          : (progressive ? jpeg_coding::progressive : jpeg_coding::baseline));
+    return hostile::jpeg_noise(k_side, k_side, 100, coding(arithmetic, progressive));
 }
 
 // Smooth stretches and a little detail, with subsampled chroma: a photograph's share of work.
@@ -41,20 +44,10 @@ bytes smooth_jpeg(bool arithmetic, bool progressive) {
         k_side, k_side, JCS_RGB, 3,
         [](int y, JSAMPLE* row) {
             for (int x = 0; x < k_side; ++x)
-                for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<JSAMPLE>((x / 4) * (7 + c) + (y / 2) * (13 - c));
+                for (int c = 0; c < 3; ++c)
+                    row[x * 3 + c] = static_cast<JSAMPLE>((x / 4) * (7 + c) + (y / 2) * (13 - c));
         },
         o);
-}
-
-// Every coefficient a random value up to 1023: the costliest a Huffman-coded file can hold.
-bytes huffman_costly_jpeg() {
-    uint32_t state = 2463534242u;
-    return file_writers::jpeg_from_coefficients(k_side, k_side, [&](int, int, int, int) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<int>(state % 2047) - 1023;
-    });
 }
 
 void decode(benchmark::State& state, const bytes& file) {
@@ -74,14 +67,20 @@ void BM_JpegWorkNoiseBaseline(benchmark::State& s) { decode(s, noise_jpeg(false,
 void BM_JpegWorkNoiseProgressive(benchmark::State& s) { decode(s, noise_jpeg(false, true)); }
 void BM_JpegWorkNoiseArithmetic(benchmark::State& s) { decode(s, noise_jpeg(true, false)); }
 void BM_JpegWorkNoiseArithmeticProgressive(benchmark::State& s) { decode(s, noise_jpeg(true, true)); }
-void BM_JpegWorkNoiseRefinedEveryBit(benchmark::State& s) { decode(s, hostile::jpeg_refined_noise(k_side, k_side, 100)); }
+void BM_JpegWorkNoiseRefinedEveryBit(benchmark::State& s) {
+    decode(s, hostile::jpeg_refined_noise(k_side, k_side, 100));
+}
 void BM_JpegWorkSmoothBaseline(benchmark::State& s) { decode(s, smooth_jpeg(false, false)); }
 void BM_JpegWorkSmoothProgressive(benchmark::State& s) { decode(s, smooth_jpeg(false, true)); }
 void BM_JpegWorkSmoothArithmeticProgressive(benchmark::State& s) { decode(s, smooth_jpeg(true, true)); }
-void BM_JpegWorkCostlyHuffman(benchmark::State& s) { decode(s, huffman_costly_jpeg()); }
-void BM_JpegWorkCostlyArithmetic(benchmark::State& s) { decode(s, hostile::jpeg_costly_coefficients(k_side, k_side)); }
+void BM_JpegWorkCostlyHuffman(benchmark::State& s) {
+    decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, jpeg_coding::baseline));
+}
+void BM_JpegWorkCostlyArithmetic(benchmark::State& s) {
+    decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, jpeg_coding::arithmetic));
+}
 void BM_JpegWorkCostlyArithmeticProgressive(benchmark::State& s) {
-    decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, true));
+    decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, jpeg_coding::arithmetic_progressive));
 }
 BENCHMARK(BM_JpegWorkNoiseBaseline);
 BENCHMARK(BM_JpegWorkNoiseProgressive);

@@ -15,12 +15,13 @@
 //
 // A step is about a nanosecond at most here: each figure is the costliest
 // decoding time measured for its kind on a 2-core machine, with a margin
-// (benchmarks/jpeg_work_bench.cpp measures what a step takes). They come from files of noise at quality 100 with libjpeg's
-// scan scripts and with successive approximation down every bit, and from
-// files of chosen coefficients no encoder makes from pixels (every one the
-// largest, or a random 15-bit value: about thirty decisions of an arithmetic
-// decoder each). A photograph decodes in a tenth of its count or less:
-// nothing cheaper can be told of a file before its data is decoded.
+// (benchmarks/jpeg_work_bench.cpp measures what a step takes). They come
+// from files of noise at quality 100 with libjpeg's scan scripts and with
+// successive approximation down every bit, and from files of chosen
+// coefficients no encoder makes from pixels (every one the largest, or a
+// random 15-bit value: about thirty decisions of an arithmetic decoder
+// each). A smooth picture decodes in a seventh of its count or less: nothing
+// cheaper can be told of a file before its data is decoded.
 //
 // A picture may take about twice what libjpeg's costliest scan script (its
 // progression) takes for the picture's coding, a block of the whole picture:

@@ -41,8 +41,9 @@ void write_slow_folder(const std::string& dir) {
     std::vector<hostile::surface_shape> surfaces;
     for (const std::string name : {"skin0.jpg", "skin1.jpg", "large.tga"}) {
         const std::string path = "models/mapobjects/oak/" + name;
-        ASSERT_TRUE(hostile::save(dir + "/" + path,
-                                  name == "large.tga" ? file_writers::tga_true_colour(2, side, side, 24, pixels) : skin));
+        const hostile::bytes file =
+            name == "large.tga" ? file_writers::tga_true_colour(2, side, side, 24, pixels) : skin;
+        ASSERT_TRUE(hostile::save(dir + "/" + path, file));
         hostile::surface_shape part = hostile::surface(name, 3, {path});
         part.positions = {0, 0, 0, 64, 0, 0, 0, 0, 64};  // a small triangle, one unit a side
         part.corners = {0, 1, 2};

@@ -149,11 +149,12 @@ TEST(DecodeWork, JpegsThatRepeatOrRefineTooMuchAreRefusedEarly) {
         {"twice-again.jpg", hostile::jpeg_repeated_first_scans(640, 480, 2),
          "twice-again.jpg takes more work to decode than a 640 x 480 picture needs (over "},
         // Successive approximation down every bit of noise at quality 100,
-        // arithmetic-coded (the slowest picture of its size within the
-        // bound), and a colour picture of chosen 15-bit coefficients: costly,
-        // and within what a picture may take.
+        // arithmetic-coded, and colour pictures of coefficients as large as
+        // their coding holds: the costliest files of their size, and within
+        // what a picture may take.
         {"noise-refined.jpg", hostile::jpeg_refined_noise(96, 64, 100), nullptr},
         {"costly-coefficients.jpg", hostile::jpeg_costly_coefficients(96, 64), nullptr},
+        {"costly-huffman.jpg", hostile::jpeg_costly_coefficients(96, 64, hostile::jpeg_coding::baseline), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

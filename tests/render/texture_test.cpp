@@ -357,7 +357,8 @@ TEST(Texture, ScaledPicturesUploadAsGluScalesThem) {
         std::unique_ptr<texture> t(make_texture(c.width, c.height, c.with_alpha, [](int x, int y) {
             return rgba{(x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x ^ y) & 255, (x * y) & 255};
         }));
-        const std::vector<unsigned char> pixels(t->m_data, t->m_data + size_t(c.width) * c.height * (c.with_alpha ? 4 : 3));
+        const size_t bytes = size_t(c.width) * c.height * (c.with_alpha ? 4 : 3);
+        const std::vector<unsigned char> pixels(t->m_data, t->m_data + bytes);
         t->upload();
         GLuint reference = 0;
         glGenTextures(1, &reference);
@@ -414,7 +415,8 @@ struct stop_after {
 TEST(Texture, AStopAskedForWhileAPictureIsScaledEndsTheUpload) {
     ASSERT_TRUE(prepare_gl());
     for (int yes_from : {1, 5, 1000000}) {
-        std::unique_ptr<texture> t(make_texture(1000, 600, false, [](int x, int y) { return rgba{x & 255, y & 255, 9, 255}; }));
+        std::unique_ptr<texture> t(
+            make_texture(1000, 600, false, [](int x, int y) { return rgba{x & 255, y & 255, 9, 255}; }));
         stop_after question{yes_from};
         const stop_question_scope scope(stop_after::ask, &question);
         test_support::clear_log();

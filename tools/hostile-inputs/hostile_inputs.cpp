@@ -117,17 +117,22 @@ bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad) {
 
 namespace {
 
+// The xorshift generator, from its start: the same noise on every call.
+const uint32_t k_random_start = 2463534242u;
+
+uint32_t next_random(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
 // width x height colour noise coded with the options given.
 bytes noise(int width, int height, const jpeg_options& options) {
-    uint32_t state = 2463534242u;  // xorshift32
+    uint32_t state = k_random_start;
     const size_t samples = static_cast<size_t>(width) * 3;
     auto fill_row = [&](int, JSAMPLE* row) {
-        for (size_t i = 0; i < samples; ++i) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            row[i] = static_cast<JSAMPLE>(state >> 24);
-        }
+        for (size_t i = 0; i < samples; ++i) row[i] = static_cast<JSAMPLE>(next_random(state) >> 24);
     };
     return jpeg_from_rows(width, height, JCS_RGB, 3, fill_row, options);
 }
@@ -154,19 +159,15 @@ bytes jpeg_refined_noise(int width, int height, int quality) {
     return noise(width, height, options);
 }
 
-bytes jpeg_costly_coefficients(int width, int height, bool progressive) {
+bytes jpeg_costly_coefficients(int width, int height, jpeg_coding coding) {
     jpeg_options options;
-    options.arithmetic = true;
-    options.progressive = progressive;
-    uint32_t state = 2463534242u;  // xorshift32
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    const uint32_t largest = options.arithmetic ? 16383 : 1023;
+    uint32_t state = k_random_start;
     return jpeg_from_coefficients(
         width, height,
-        [&](int, int, int, int) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            return static_cast<int>(state % 32767) - 16383;
-        },
+        [&](int, int, int, int) { return static_cast<int>(next_random(state) % (2 * largest + 1)) - int(largest); },
         options);
 }
 

@@ -81,11 +81,11 @@ bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding);
 bytes jpeg_refined_noise(int width, int height, int quality);
 
 // A colour picture of width x height whose every coefficient is a random
-// value from -16383 to 16383, arithmetic-coded in one scan (or, progressive,
-// in libjpeg's scans): no encoder makes it from pixels, and it asks an
-// arithmetic decoder for about the most work a coefficient can take, some
-// thirty decisions each.
-bytes jpeg_costly_coefficients(int width, int height, bool progressive = false);
+// value as large as its coding holds (from -16383 to 16383 arithmetic-coded,
+// -1023 to 1023 Huffman-coded): no encoder makes it from pixels, and it asks
+// the decoder for about the most work a coefficient can take (some thirty
+// decisions each of an arithmetic decoder).
+bytes jpeg_costly_coefficients(int width, int height, jpeg_coding coding = jpeg_coding::arithmetic);
 
 // A PCX claiming width x height pixels and bytes_per_line indices a row,
 // with nothing on disk between its header and its palette: a sparse file
