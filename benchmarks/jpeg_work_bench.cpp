@@ -5,12 +5,12 @@
 // from memory through decode_image. The counter time_per_step is the
 // decoding time of one counted step: the weights of image/jpeg_work.h are
 // set so that it stays under a nanosecond for every file on the machine
-// they were measured on, and the folder's budget of steps then bounds the
-// time the folder's pictures take to decode.
+// they were measured on, so that a picture's bound in steps bounds its
+// decoding time. Honest pictures take a fraction of that: the folder's
+// budget (image/picture_budget.h) counts the time they really take.
 #include "hostile_inputs.h"
 #include "image/image_loader.h"
 #include "image/picture_work.h"
-#include "jpeg_writer.h"
 #include "render/texture.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using file_writers::bytes;
+using hostile::bytes;
 
 const int k_side = 512;
 
@@ -36,18 +36,7 @@ bytes noise_jpeg(bool arithmetic, bool progressive) {
 
 // Smooth stretches and a little detail, with subsampled chroma: a photograph's share of work.
 bytes smooth_jpeg(bool arithmetic, bool progressive) {
-    file_writers::jpeg_options o;
-    o.quality = 90;
-    o.arithmetic = arithmetic;
-    o.progressive = progressive;
-    return file_writers::jpeg_from_rows(
-        k_side, k_side, JCS_RGB, 3,
-        [](int y, JSAMPLE* row) {
-            for (int x = 0; x < k_side; ++x)
-                for (int c = 0; c < 3; ++c)
-                    row[x * 3 + c] = static_cast<JSAMPLE>((x / 4) * (7 + c) + (y / 2) * (13 - c));
-        },
-        o);
+    return hostile::jpeg_photograph(k_side, k_side, 0, coding(arithmetic, progressive));
 }
 
 void decode(benchmark::State& state, const bytes& file) {
@@ -73,6 +62,9 @@ void BM_JpegWorkNoiseRefinedEveryBit(benchmark::State& s) {
 void BM_JpegWorkSmoothBaseline(benchmark::State& s) { decode(s, smooth_jpeg(false, false)); }
 void BM_JpegWorkSmoothProgressive(benchmark::State& s) { decode(s, smooth_jpeg(false, true)); }
 void BM_JpegWorkSmoothArithmeticProgressive(benchmark::State& s) { decode(s, smooth_jpeg(true, true)); }
+void BM_JpegWorkGrainArithmeticProgressive(benchmark::State& s) {
+    decode(s, hostile::jpeg_photograph(k_side, k_side, 12, jpeg_coding::arithmetic_progressive));
+}
 void BM_JpegWorkCostlyHuffman(benchmark::State& s) {
     decode(s, hostile::jpeg_costly_coefficients(k_side, k_side, jpeg_coding::baseline));
 }
@@ -90,6 +82,7 @@ BENCHMARK(BM_JpegWorkNoiseRefinedEveryBit);
 BENCHMARK(BM_JpegWorkSmoothBaseline);
 BENCHMARK(BM_JpegWorkSmoothProgressive);
 BENCHMARK(BM_JpegWorkSmoothArithmeticProgressive);
+BENCHMARK(BM_JpegWorkGrainArithmeticProgressive);
 BENCHMARK(BM_JpegWorkCostlyHuffman);
 BENCHMARK(BM_JpegWorkCostlyArithmetic);
 BENCHMARK(BM_JpegWorkCostlyArithmeticProgressive);

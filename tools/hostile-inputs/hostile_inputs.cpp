@@ -148,6 +148,23 @@ bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding) {
     return noise(width, height, options);
 }
 
+bytes jpeg_photograph(int width, int height, int grain, jpeg_coding coding) {
+    jpeg_options options;
+    options.quality = 90;
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    uint32_t state = k_random_start;
+    auto fill_row = [&](int y, JSAMPLE* row) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int smooth = (x / 4) * (7 + c) + (y / 2) * (13 - c);
+                const int grains = grain > 0 ? static_cast<int>(next_random(state) % (2 * grain + 1)) - grain : 0;
+                row[x * 3 + c] = static_cast<JSAMPLE>(std::min(255, std::max(0, (smooth & 255) + grains)));
+            }
+    };
+    return jpeg_from_rows(width, height, JCS_RGB, 3, fill_row, options);
+}
+
 bytes jpeg_refined_noise(int width, int height, int quality) {
     jpeg_options options;
     options.quality = quality;

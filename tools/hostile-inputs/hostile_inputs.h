@@ -72,6 +72,12 @@ bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad = 0
 // longest to decode with each of its scan scripts.
 bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding);
 
+// A colour picture of width x height with a photograph's share of work:
+// smooth stretches and a little detail, grain of up to `grain` levels either
+// way on every sample (the same on every call; 0 for none), chroma
+// subsampled, coded as asked at quality 90.
+bytes jpeg_photograph(int width, int height, int grain, jpeg_coding coding);
+
 // The same noise arithmetic-coded in 32 scans of successive approximation:
 // the DC values of the three components and each component's whole AC band,
 // each from bit 7 down to bit 0. That is 8 + 8 x 63 = 512 coefficient
