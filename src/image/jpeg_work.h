@@ -20,8 +20,12 @@
 // successive approximation down every bit, and from files of chosen
 // coefficients no encoder makes from pixels (every one the largest, or a
 // random 15-bit value: about thirty decisions of an arithmetic decoder
-// each). A smooth picture decodes in a seventh of its count or less: nothing
-// cheaper can be told of a file before its data is decoded.
+// each). A smooth picture decodes in a seventh of its count or less, an
+// arithmetic-coded one in about a tenth: nothing cheaper can be told of a
+// file before its data is decoded (an arithmetic decoder's decisions are
+// its own, and after a marker it is fed zeros without reading a byte). So
+// the count bounds each picture, and the folder's pictures together are
+// bounded by the time their decoding really takes (picture_budget.h).
 //
 // A picture may take about twice what libjpeg's costliest scan script (its
 // progression) takes for the picture's coding, a block of the whole picture:

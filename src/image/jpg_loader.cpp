@@ -1,8 +1,8 @@
 // JPEG through libjpeg (version 62 interface). The library reads the
 // picture's source through a source manager of ours and decodes straight
 // into the texture through row pointers; a fatal library error, a picture
-// that asks for too much work and a request to stop come back here by
-// longjmp and turn into a false result.
+// that asks for too much work or time and a request to stop come back here
+// by longjmp and turn into a false result.
 #include "base/logger.h"
 #include "base/stop_check.h"
 #include "image/image_loader.h"
@@ -182,8 +182,8 @@ void count_output(jpeg_job& job) {
 // Called by the library as it reads: before each row of a scan of a
 // multi-scan file, and before each call that reads rows of a one-scan file.
 // A new scan's work (its blocks and its band, weighed by its coding and
-// pass) is checked against the bounds before any of it is done, with the
-// output pass still to come.
+// pass) is checked against the picture's bound before any of it is done,
+// with the output pass still to come.
 void on_progress(j_common_ptr common) {
     jpeg_job& job = job_of(common);
     const jpeg_decompress_struct& info = job.info;

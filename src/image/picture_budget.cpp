@@ -10,8 +10,8 @@
 struct shared_picture_allowance::state {
     unsigned long long left = k_picture_allowance;
     unsigned long long total_left = k_folder_picture_ceiling;
-    unsigned long long steps = k_folder_decoding_steps;
-    unsigned long long steps_left = k_folder_decoding_steps;
+    unsigned long long decoding_ns = k_folder_decoding_ns;
+    unsigned long long decoding_ns_left = k_folder_decoding_ns;
     std::set<file_identity> shared;  // files that have had their share
 };
 
@@ -35,13 +35,13 @@ unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     return driver + glu;
 }
 
-shared_picture_allowance::shared_picture_allowance(unsigned long long decoding_steps) {
+shared_picture_allowance::shared_picture_allowance(unsigned long long decoding_ns) {
     if (g_allowance) {
         g_log.error("a second picture allowance was opened while the first is open; it has no effect");
         return;
     }
     m_state.reset(new state());
-    m_state->steps = m_state->steps_left = decoding_steps;
+    m_state->decoding_ns = m_state->decoding_ns_left = decoding_ns;
     g_allowance = m_state.get();
 }
 
@@ -55,17 +55,19 @@ unsigned long long shared_picture_allowance::total_left() const {
     return (m_state ? m_state.get() : g_allowance)->total_left;
 }
 
-unsigned long long shared_picture_allowance::steps_left() const {
-    return (m_state ? m_state.get() : g_allowance)->steps_left;
+unsigned long long shared_picture_allowance::decoding_ns_left() const {
+    return (m_state ? m_state.get() : g_allowance)->decoding_ns_left;
 }
 
-unsigned long long decoding_steps_left(unsigned long long* total) {
-    if (total) *total = g_allowance ? g_allowance->steps : k_folder_decoding_steps;
-    return g_allowance ? g_allowance->steps_left : k_folder_decoding_steps;
+bool decoding_time_left(unsigned long long* left, unsigned long long* total) {
+    if (!g_allowance) return false;
+    *left = g_allowance->decoding_ns_left;
+    *total = g_allowance->decoding_ns;
+    return true;
 }
 
-void take_decoding_steps(unsigned long long steps) {
-    if (g_allowance) g_allowance->steps_left -= std::min(steps, g_allowance->steps_left);
+void charge_decoding_time(unsigned long long ns) {
+    if (g_allowance) g_allowance->decoding_ns_left -= std::min(ns, g_allowance->decoding_ns_left);
 }
 
 bool check_picture_budget(const picture_claim& c, const picture_source* source, bool take) {

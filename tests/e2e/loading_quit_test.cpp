@@ -26,7 +26,7 @@ int count_lines_with(const std::string& text, const std::string& part) {
 
 // The ground and two skins are honest arithmetic-coded progressive pictures
 // of noise at quality 100, the costliest honest content (a few tenths of a
-// second each to decode; together most of the folder's budget of decoding),
+// second each to decode, together within the folder's decoding time),
 // and a third skin is a 4000 x 4000 TGA, scaled to 4096 x 4096 for its
 // upload. Each skin has one small triangle, so that all are uploaded when
 // the impostor pictures are made.

@@ -3,7 +3,9 @@
 // inside it; files that ask for more (scans repeated, rows longer than the
 // picture, runs that store nothing) are refused with one error line before
 // or as soon as they pass it; bytes the picture does not use are not read;
-// and a request to stop ends a long decode at once, without a line.
+// the pictures of a folder share one budget of the time their decoding
+// really takes; and a request to stop ends a long decode at once, without a
+// line.
 #include "heap_meter.h"
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
@@ -173,45 +175,68 @@ TEST(DecodeWork, JpegsThatRepeatOrRefineTooMuchAreRefusedEarly) {
     }
 }
 
-// All the pictures of a folder share one budget of decoding work: once it is
-// spent, the next picture is refused when its work would pass what is left,
-// whatever its format, with one line naming that budget; the ground picture
-// and every skin draw from it alike.
-TEST(DecodeWork, ThePicturesOfAFolderShareOneBudgetOfWork) {
-    const bytes jpeg = textured_jpeg(3, true, true, false);
-    const bytes tga = tga_true_colour(2, 1024, 1024, 24, bytes(1024 * 1024 * 3, 7));
-    write("a.jpg", jpeg);
-    write("b.jpg", jpeg);
-    write("c.tga", tga);
-    texture t;
-    picture_work alone;
-    ASSERT_TRUE(load_image("a.jpg", &t, &alone));
-    picture_work tga_alone;
-    ASSERT_TRUE(load_image("c.tga", &t, &tga_alone));
+// All the pictures of a folder share one budget of decoding time, the
+// processor time their decoding really takes: honest pictures, which count
+// far more steps than they take nanoseconds, keep loading, each charged what
+// it took.
+TEST(DecodeWork, TheFolderIsChargedWhatItsPicturesTakeToDecode) {
+    // Arithmetic-coded progressive photographs of 2048 x 2048: two count
+    // more steps than the budget has nanoseconds.
+    const bytes photograph = hostile::jpeg_photograph(2048, 2048, 0, hostile::jpeg_coding::arithmetic_progressive);
+    const shared_picture_allowance folder;
+    unsigned long long steps = 0, charged = 0;
+    for (const char* name : {"first.jpg", "second.jpg"}) {
+        texture t;
+        const counted_load l = load_counted(name, photograph, &t);
+        ASSERT_TRUE(l.ok) << read_log();
+        steps += l.work.done();
+        charged += l.work.nanoseconds();
+    }
+    EXPECT_GT(steps, k_folder_decoding_ns);
+    EXPECT_GT(charged, 0u);
+    EXPECT_EQ(k_folder_decoding_ns - charged, folder.decoding_ns_left());
+}
 
-    // Room for one JPEG and a half.
-    const unsigned long long budget = alone.done() * 3 / 2;
-    const shared_picture_allowance folder(budget);
-    clear_log();
-    picture_work first, second, third;
-    EXPECT_TRUE(load_image("a.jpg", &t, &first)) << read_log();
-    EXPECT_EQ(budget - first.done(), folder.steps_left());
-    EXPECT_TRUE(refused_cleanly(load_image("b.jpg", &t, &second), t));
-    EXPECT_EQ(0u, last_error().find("b.jpg takes more work to decode than the folder's pictures have left (over "))
-        << last_error();
-    EXPECT_NE(std::string::npos, last_error().find(std::to_string(budget - first.done()) + " left of " +
-                                                   std::to_string(budget) + ")"))
-        << last_error();
-    // Refused when the scan that would pass what is left starts: what the
-    // scans before it took is spent.
-    EXPECT_LE(second.done(), budget - first.done());
-    EXPECT_EQ(budget - first.done() - second.done(), folder.steps_left());
-    // A TGA that needs more than what is left stops as soon as it passes it.
-    ASSERT_LT(folder.steps_left(), tga_alone.done());
-    clear_log();
-    EXPECT_TRUE(refused_cleanly(load_image("c.tga", &t, &third), t));
-    EXPECT_EQ(0u, last_error().find("c.tga takes more work to decode than the folder's pictures have left"))
-        << last_error();
+// A picture whose decoding passes the time the folder's pictures have left
+// is refused as soon as its time is read, whatever its format: at its
+// header when nothing is left, in the middle of its decoding when some is.
+// One line names the budget, and nothing of it is left behind.
+TEST(DecodeWork, APicturePastTheFolderTimeIsRefusedAndLeavesNothing) {
+    const unsigned long long ms = 1000000;
+    const struct {
+        const char* name;
+        bytes file;
+        unsigned long long budget;  // of the folder, nanoseconds
+        const char* most;           // as the line gives it
+    } cases[] = {
+        {"nothing-left.jpg", textured_jpeg(3, true, true, false), 0, "at most 0 ms)"},
+        {"nothing-left.tga", tga_true_colour(2, 64, 64, 24, bytes(64 * 64 * 3, 7)), 0, "at most 0 ms)"},
+        {"nothing-left.pcx", indexed_pcx(3, 2, 4, {1, 2, 3, 9, 4, 5, 6, 9}), 0, "at most 0 ms)"},
+        // Its header read in far less, its decoding takes many times more.
+        {"some-left.jpg", hostile::jpeg_photograph(2048, 2048, 0, hostile::jpeg_coding::arithmetic_progressive),
+         20 * ms, "at most 20 ms)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.file);
+        texture t;
+        picture_work work;
+        clear_log();
+        const long long heap = heap_meter::in_use();
+        {
+            const shared_picture_allowance folder(c.budget);
+            EXPECT_TRUE(refused_cleanly(load_image(c.name, &t, &work), t));
+            EXPECT_EQ(0u, folder.decoding_ns_left()) << "what it took is spent";
+        }
+        EXPECT_EQ(heap, heap_meter::in_use());
+        EXPECT_EQ(0u, last_error().find(std::string(c.name) + " takes more time to decode than the folder's pictures "
+                                                            "have left (they have taken "))
+            << last_error();
+        EXPECT_NE(std::string::npos, last_error().find(c.most)) << last_error();
+        EXPECT_EQ(std::string::npos, read_log().find("loaded")) << read_log();
+        EXPECT_EQ(c.budget > 0, work.done() > 0) << "refused at its header only when nothing was left";
+        EXPECT_LT(work.done(), work.bound());
+    }
 }
 
 TEST(DecodeWork, PcxRowsAndRunsAreBoundedByThePicture) {
