@@ -316,14 +316,35 @@ bool large_skins(const case_folders& f) {
     return save(f.in(k_bark), large_tga(6000, 0)) && save(f.in(k_leaves), large_tga(6000, 90));
 }
 
-// The slowest folder every bound lets through, about: grass.jpg of chosen
-// 15-bit coefficients, arithmetic-coded (the most work a coefficient can
-// ask), 1856 x 1856, 90 % of the folder's decoding budget; the bark skin a
-// 6000 x 6000 TGA and the leaves a 4000 x 4000 one, both scaled for their
-// upload, 98 % of the memory all pictures may take.
+// Nine skins, each a 2048 x 2048 photograph with grain, arithmetic-coded
+// progressive (1.3 MB, 49 MiB to decode and upload): an honest model whose
+// pictures count far more steps than they take to decode.
+bool nine_photograph_skins(const case_folders& f) {
+    const bytes photograph = hostile::jpeg_photograph(2048, 2048, 12, jpeg_coding::arithmetic_progressive);
+    std::vector<surface_shape> surfaces;
+    for (int i = 0; i < 9; ++i) {
+        const std::string skin = "textures/photograph" + std::to_string(i) + ".jpg";
+        if (!save(f.in(skin), photograph)) return false;
+        surfaces.push_back(surface("s" + std::to_string(i), 3, {skin}));
+        surfaces.back().triangles = 1;
+    }
+    return save(f.in(k_model), hostile::md3(surfaces));
+}
+
+// The slowest folder every bound lets through, about: the pictures decode
+// for nearly all the folder's decoding time, and those to upload fill the
+// memory all pictures may take (97 %). grass.jpg is a 4000 x 4000
+// photograph with grain (Huffman-coded, scaled up for its upload), the bark
+// skin a 6000 x 6000 TGA (scaled down), and the leaves, loaded last, a
+// 2048 x 1920 JPEG of chosen 15-bit coefficients, arithmetic-coded in one
+// scan (the most decoding time a byte of picture memory can ask), which
+// takes the rest of the time: were it to pass the budget on a slower
+// machine, it would be refused with all the time spent and the other
+// pictures loaded.
 bool slowest_within_bounds(const case_folders& f) {
-    return save(f.in(k_grass), hostile::jpeg_costly_coefficients(1856, 1856)) &&
-           save(f.in(k_bark), large_tga(6000, 0)) && save(f.in(k_leaves), large_tga(4000, 90));
+    return save(f.in(k_grass), hostile::jpeg_photograph(4000, 4000, 12, jpeg_coding::baseline)) &&
+           save(f.in(k_bark), large_tga(6000, 0)) && unlink(f.in(k_leaves).c_str()) == 0 &&
+           save(f.in(k_leaves) + ".jpg", hostile::jpeg_costly_coefficients(2048, 1920, jpeg_coding::arithmetic));
 }
 
 // ---- links out of the folder, and devices -----------------------------------
@@ -413,8 +434,10 @@ const hostile_case k_cases[] = {
      "successive approximation, 512 coefficient decodings a block", jpeg_refined_noise_100},
     {"jpeg-refined-noise-90", "the same at quality 90", jpeg_refined_noise_90},
     {"large-skins", "bark.tga and leaves.tga: honest 6000 x 6000 24-bit TGAs (108 MB each)", large_skins},
-    {"slowest-within-bounds", "grass.jpg of chosen 15-bit coefficients, arithmetic, 1856 x 1856; bark.tga and "
-     "leaves.tga 6000 x 6000 and 4000 x 4000 TGAs", slowest_within_bounds},
+    {"slowest-within-bounds", "grass.jpg a 4000 x 4000 photograph, bark.tga a 6000 x 6000 TGA, the leaves "
+     "2048 x 1920 of chosen 15-bit coefficients, arithmetic", slowest_within_bounds},
+    {"nine-photograph-skins", "a model of nine skins: 2048 x 2048 photographs with grain, arithmetic-coded "
+     "progressive JPEGs", nine_photograph_skins},
     {"skin-link-out", "bark.tga a link to a picture outside the folder, leaves.tga one that climbs out",
      skin_link_out},
     {"models-link-out", "models a link to a copy of the models folder outside", models_link_out},
