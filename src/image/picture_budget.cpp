@@ -11,7 +11,7 @@ struct shared_picture_allowance::state {
     unsigned long long left = k_picture_allowance;
     unsigned long long total_left = k_folder_picture_ceiling;
     unsigned long long decoding_ns = k_folder_decoding_ns;
-    unsigned long long decoding_ns_left = k_folder_decoding_ns;
+    unsigned long long decoding_ns_taken = 0;
     std::set<file_identity> shared;  // files that have had their share
 };
 
@@ -41,7 +41,7 @@ shared_picture_allowance::shared_picture_allowance(unsigned long long decoding_n
         return;
     }
     m_state.reset(new state());
-    m_state->decoding_ns = m_state->decoding_ns_left = decoding_ns;
+    m_state->decoding_ns = decoding_ns;
     g_allowance = m_state.get();
 }
 
@@ -56,18 +56,19 @@ unsigned long long shared_picture_allowance::total_left() const {
 }
 
 unsigned long long shared_picture_allowance::decoding_ns_left() const {
-    return (m_state ? m_state.get() : g_allowance)->decoding_ns_left;
+    const state& s = m_state ? *m_state : *g_allowance;
+    return s.decoding_ns - std::min(s.decoding_ns_taken, s.decoding_ns);
 }
 
-bool decoding_time_left(unsigned long long* left, unsigned long long* total) {
+bool folder_decoding_time(unsigned long long* taken, unsigned long long* budget) {
     if (!g_allowance) return false;
-    *left = g_allowance->decoding_ns_left;
-    *total = g_allowance->decoding_ns;
+    *taken = g_allowance->decoding_ns_taken;
+    *budget = g_allowance->decoding_ns;
     return true;
 }
 
 void charge_decoding_time(unsigned long long ns) {
-    if (g_allowance) g_allowance->decoding_ns_left -= std::min(ns, g_allowance->decoding_ns_left);
+    if (g_allowance) g_allowance->decoding_ns_taken += ns;
 }
 
 bool check_picture_budget(const picture_claim& c, const picture_source* source, bool take) {

@@ -57,11 +57,11 @@ struct picture_claim {
 
 class picture_source;
 
-// The nanoseconds of decoding the folder's pictures may still take (left)
-// of their whole budget (total), from the allowance in use. False while none
-// is open: a picture alone is bounded by its own work only, so that a tool
-// or a fuzzer decodes a file the same way every time.
-bool decoding_time_left(unsigned long long* left, unsigned long long* total);
+// The nanoseconds of decoding the folder's pictures have taken and the most
+// they may take, from the allowance in use. False while none is open: a
+// picture alone is bounded by its own work only, so that a tool or a fuzzer
+// decodes a file the same way every time.
+bool folder_decoding_time(unsigned long long* taken, unsigned long long* budget);
 // Charges nanoseconds of decoding to the allowance in use, if one is open.
 void charge_decoding_time(unsigned long long ns);
 

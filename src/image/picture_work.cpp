@@ -8,7 +8,7 @@
 namespace {
 
 // Steps between two questions whether to stop, and two readings of the
-// clock: at most about a millisecond of decoding.
+// clock: about a millisecond of decoding.
 const unsigned long long k_steps_between_questions = 1 << 20;
 
 const double k_ns_per_ms = 1e6;
@@ -24,7 +24,7 @@ unsigned long long most_work(int width, int height) {
 void picture_work::start(const char* name) {
     *this = picture_work();
     m_name = name;
-    m_timed = decoding_time_left(&m_time_left, &m_time_total);
+    m_timed = folder_decoding_time(&m_folder_taken, &m_folder_budget);
     m_started = thread_cpu_ns();
 }
 
@@ -46,11 +46,11 @@ bool picture_work::allows(unsigned long long units) { return within_bound(units)
 bool picture_work::in_time() {
     m_ns = thread_cpu_ns() - m_started;
     if (m_out_of_time) return false;
-    if (!m_timed || m_ns < m_time_left) return true;
+    if (!m_timed || (m_folder_taken < m_folder_budget && m_ns < m_folder_budget - m_folder_taken)) return true;
     m_out_of_time = true;
     g_log.error("%s takes more time to decode than the folder's pictures have left (they have taken %.1f ms, at "
                 "most %.0f ms)",
-                m_name, (m_time_total - m_time_left + m_ns) / k_ns_per_ms, m_time_total / k_ns_per_ms);
+                m_name, (m_folder_taken + m_ns) / k_ns_per_ms, m_folder_budget / k_ns_per_ms);
     return false;
 }
 

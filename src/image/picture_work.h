@@ -15,9 +15,11 @@
 // less (a smooth arithmetic-coded JPEG a tenth of a nanosecond a step), so
 // the folder's budget (picture_budget.h) is not counted in steps but in the
 // processor time the decoding takes, read from the thread's clock at the
-// picture's start and end and whenever the work asks whether to stop: every
-// 2^20 steps, about a millisecond at most. A picture that passes what the
-// folder has left is refused with one error line as soon as it is seen to.
+// picture's start and end, when a header announces work, and whenever the
+// work asks whether to stop: every 2^20 steps, about a millisecond (or after
+// a larger count: a JPEG counts a row of its blocks at a time). A picture
+// that passes what the folder has left is refused with one error line as
+// soon as it is seen to.
 //
 // While it counts, the work asks every so often whether the program wants
 // loading stopped (stop_requested); a decoder told to stop gives up without
@@ -76,11 +78,11 @@ private:
     unsigned long long m_done = 0;
     unsigned long long m_bound = 0;
     unsigned long long m_next_question = 0;
-    unsigned long long m_started = 0;    // the thread's clock at the start
+    unsigned long long m_started = 0;  // the thread's clock at the start
     unsigned long long m_ns = 0;
-    bool m_timed = false;                // a folder's budget is open
-    unsigned long long m_time_left = 0;  // of it, when the picture started
-    unsigned long long m_time_total = 0;
+    bool m_timed = false;  // a folder's budget is open
+    unsigned long long m_folder_taken = 0;  // of it, before the picture started
+    unsigned long long m_folder_budget = 0;
     bool m_out_of_time = false;
     bool m_stopped = false;
 };
