@@ -11,7 +11,7 @@
 // would pass it gives up with one error line. The bound is known before
 // decoding and the same on every machine.
 //
-// A step is what the costliest file of its kind takes; most files take far
+// A step is weighed by the costliest files of its kind; most files take far
 // less (a smooth arithmetic-coded JPEG a tenth of a nanosecond a step), so
 // the folder's budget (picture_budget.h) is not counted in steps but in the
 // processor time the decoding takes, read from the thread's clock at the
