@@ -187,14 +187,18 @@ void put_claiming_pictures(const seed_output& put) {
 
 // Pictures that take more work to decode than their pixels need, or just
 // as much as the bound allows: scans repeated (refinements that libjpeg
-// finds inconsistent, and first passes it takes), PCX rows longer than the
-// width can use and runs that store nothing, a bitmap's row far past its
-// table, and the run-length TGA of one-pixel packets, the most work an
-// honest file of its size takes.
+// finds inconsistent, and first passes it takes), successive approximation
+// down every bit of noise and chosen 15-bit coefficients (both costly for
+// each coefficient, arithmetic-coded), PCX rows longer than the width can
+// use and runs that store nothing, a bitmap's row far past its table, and
+// the run-length TGA of one-pixel packets, the most work an honest file of
+// its size takes.
 void put_slow_pictures(const seed_output& put) {
     put("jpg/refined-again.jpg", hostile::jpeg_repeated_refinements(2048, 128, 40));
     put("jpg/first-scans-again.jpg", hostile::jpeg_repeated_first_scans(2048, 128, 40));
-    put("jpg/first-scans-within.jpg", hostile::jpeg_repeated_first_scans(512, 64, 6));
+    put("jpg/first-scans-within.jpg", hostile::jpeg_repeated_first_scans(512, 64, 1));
+    put("jpg/refined-noise.jpg", hostile::jpeg_refined_noise(48, 32, 100));
+    put("jpg/costly-coefficients.jpg", hostile::jpeg_costly_coefficients(48, 32));
     pcx_fields long_rows;
     long_rows.ymax = 3;
     long_rows.bytes_per_line = 65535;

@@ -3,8 +3,10 @@
 # of hostile input each) and measures what it costs: peak resident memory,
 # seconds to the first frame drawn (the first caption that counts triangles),
 # whether Escape ends it and how soon, the size of its log and standard
-# output; then starts it again and presses Escape LOAD_ESCAPE seconds (default
-# 1) after the start, while the folder loads, and measures how soon it ends.
+# output; then starts it again for each of the moments LOAD_ESCAPE lists
+# (seconds after the start, default "1"; for example LOAD_ESCAPE="0.5 1 2 3"),
+# presses Escape at that moment, while the folder loads or the first frame is
+# prepared, and measures how soon it ends.
 # Needs an X display: run it through scripts/with-xvfb.sh.
 # Usage: scripts/hostile-flight.sh [FOREST_BINARY] [OUT_DIR] [CASES]
 #   (defaults: build/forest and build/hostile; the folders come from
@@ -20,7 +22,7 @@ out=${2:-build/hostile}
 pick=${3:-.}
 limit=${FIRST_WAIT:-60}  # seconds a case may take to show its first frame
 escape_wait=${ESCAPE_WAIT:-10}
-load_escape=${LOAD_ESCAPE:-1}  # seconds after the start of the second run that Escape is pressed
+read -ra load_escapes <<<"${LOAD_ESCAPE:-1}"  # seconds after the start of a later run that Escape is pressed
 
 # Seconds since the nanosecond time $1.
 since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
@@ -47,8 +49,9 @@ mkdir -p "$out"
 out=$(realpath "$out")
 build/forest-hostile build/data "$out" >"$out/cases.txt" || exit 1
 
-printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' case "peak MiB" "first (s)" "on Escape" \
-    "Escape at ${load_escape} s" "log bytes" "stdout" notes
+header=$(printf '%-28s %10s %11s %-18s' case "peak MiB" "first (s)" "on Escape")
+for moment in "${load_escapes[@]}"; do header+=$(printf ' %-18s' "Escape at $moment s"); done
+printf '%s %10s %10s  %s\n' "$header" "log bytes" "stdout" notes
 while IFS=$'\t' read -r name _; do
     [[ $name =~ $pick ]] || continue
     dir=$out/$name
@@ -98,15 +101,17 @@ while IFS=$'\t' read -r name _; do
     esac
     [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n\033\007' '   ')"
     out_bytes=$(stat -c %s "$tmp/out")
-    # Again, with Escape pressed while the folder loads.
-    escaped=$outcome
-    "$forest" >/dev/null 2>&1 &
-    pid=$!
-    sleep "$load_escape"
-    xdotool key Escape 2>/dev/null
-    await_exit "$pid" "$(date +%s%N)"
-    printf '%-28s %10s %11s %-18s %-18s %10s %10s  %s\n' "$name" "$((peak / 1024))" "$first" "$escaped" \
-        "$outcome" "$log" "$out_bytes" "$notes"
+    line=$(printf '%-28s %10s %11s %-18s' "$name" "$((peak / 1024))" "$first" "$outcome")
+    # Again for each moment, with Escape pressed then.
+    for moment in "${load_escapes[@]}"; do
+        "$forest" >/dev/null 2>&1 &
+        pid=$!
+        sleep "$moment"
+        xdotool key Escape 2>/dev/null
+        await_exit "$pid" "$(date +%s%N)"
+        line+=$(printf ' %-18s' "$outcome")
+    done
+    printf '%s %10s %10s  %s\n' "$line" "$log" "$out_bytes" "$notes"
     cd "$root" || exit 1
     rm -rf "$tmp"
 done <"$out/cases.txt"

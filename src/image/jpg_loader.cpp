@@ -1,13 +1,14 @@
 // JPEG through libjpeg (version 62 interface). The library reads the
 // picture's source through a source manager of ours and decodes straight
 // into the texture through row pointers; a fatal library error, a picture
-// that asks for too much work and a request to stop come back here by
-// longjmp and turn into a false result.
+// that asks for too much work or time and a request to stop come back here
+// by longjmp and turn into a false result.
 #include "base/logger.h"
 #include "base/stop_check.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
 #include "image/jpeg_extent.h"
+#include "image/jpeg_work.h"
 #include "image/picture_formats.h"
 #include "image/picture_reader.h"
 #include "render/texture.h"
@@ -27,17 +28,6 @@ namespace {
 // scan can take a handful of bytes: a file of many scans would keep the
 // decoder busy far beyond what its size suggests. Real files have about ten.
 const int k_max_scans = 256;
-
-// The work of a JPEG is its coefficients: each scan decodes, in every block
-// it covers, the coefficients of its band (one for a DC scan, up to 63 for
-// an AC scan, the same again for each refinement of a band). A picture may
-// take 512 decodings a block of the whole picture, 8 times what a file of
-// one scan takes. Honest files take far less:
-//   one scan (baseline, arithmetic)                       64 a block
-//   libjpeg's progression, colour (luma / chroma blocks)  191 / 128
-//   libjpeg's progression, grey                           191
-// A file past the bound is refused when the scan that would pass it starts.
-const unsigned long long k_work_per_block = 512;
 
 const size_t k_source_buffer = 64 * 1024;
 
@@ -71,6 +61,8 @@ struct jpeg_job {
     int scan;                           // the scan whose work is being counted
     unsigned long long scan_steps;      // the work of that whole scan
     unsigned long long counted_in_scan;  // of which counted so far
+    unsigned long long output_steps;    // the work of the output pass
+    unsigned long long counted_output;  // of which counted so far
 };
 
 jpeg_job& job_of(j_common_ptr info) { return *static_cast<jpeg_job*>(info->client_data); }
@@ -177,10 +169,21 @@ void count_rows(jpeg_job& job) {
     job.counted_in_scan = std::max(done, job.counted_in_scan);
 }
 
+// Counts the work of the output pass for the rows the library has given.
+void count_output(jpeg_job& job) {
+    const jpeg_decompress_struct& info = job.info;
+    const unsigned long long done =
+        info.output_height ? job.output_steps * info.output_scanline / info.output_height : job.output_steps;
+    if (done > job.counted_output && !job.work->add(done - job.counted_output))
+        give_up(reinterpret_cast<j_common_ptr>(&job.info));
+    job.counted_output = std::max(done, job.counted_output);
+}
+
 // Called by the library as it reads: before each row of a scan of a
 // multi-scan file, and before each call that reads rows of a one-scan file.
-// A new scan's work (its blocks times its band) is checked against the bound
-// before any of it is done.
+// A new scan's work (its blocks and its band, weighed by its coding and
+// pass) is checked against the picture's bound before any of it is done,
+// with the output pass still to come.
 void on_progress(j_common_ptr common) {
     jpeg_job& job = job_of(common);
     const jpeg_decompress_struct& info = job.info;
@@ -190,11 +193,11 @@ void on_progress(j_common_ptr common) {
     }
     if (info.input_scan_number != job.scan) {
         job.scan = info.input_scan_number;
-        const int band = std::min(64, std::max(1, info.Se - info.Ss + 1));
-        job.scan_steps = static_cast<unsigned long long>(info.MCUs_per_row) * info.MCU_rows_in_scan *
-                         static_cast<unsigned long long>(info.blocks_in_MCU) * band;
+        const unsigned long long blocks = static_cast<unsigned long long>(info.MCUs_per_row) *
+                                          info.MCU_rows_in_scan * static_cast<unsigned long long>(info.blocks_in_MCU);
+        job.scan_steps = jpeg_scan_steps(info.arith_code, blocks, info.Se - info.Ss + 1, info.Ah != 0);
         job.counted_in_scan = 0;
-        if (!job.work->allows(job.scan_steps)) give_up(common);
+        if (!job.work->allows(job.scan_steps + job.output_steps - job.counted_output)) give_up(common);
     }
     count_rows(job);
 }
@@ -246,8 +249,10 @@ bool accept_header(jpeg_job& job, const picture_claim& bytes, picture_job& pictu
     // The library's own limit for its whole-picture buffers, should the
     // estimate above ever fall short.
     info.mem->max_memory_to_use = static_cast<long>(decoding + (16 << 20));
-    picture.work->limit(width, height, k_work_per_block * picture_blocks(info));
-    return true;
+    const unsigned long long blocks = picture_blocks(info);
+    picture.work->limit(width, height, jpeg_work_bound(info.arith_code, blocks));
+    job.output_steps = jpeg_output_steps(blocks);
+    return picture.work->allows(job.output_steps);
 }
 
 // Gives t the picture's buffer and the row pointers into it.
@@ -282,6 +287,7 @@ void read_rows(jpeg_job& job) {
     while (job.info.output_scanline < job.info.output_height) {
         const JDIMENSION row = job.info.output_scanline;
         jpeg_read_scanlines(&job.info, job.rows + row, job.info.output_height - row);
+        count_output(job);
     }
     count_rows(job);
 }

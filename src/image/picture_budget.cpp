@@ -10,6 +10,8 @@
 struct shared_picture_allowance::state {
     unsigned long long left = k_picture_allowance;
     unsigned long long total_left = k_folder_picture_ceiling;
+    unsigned long long decoding_ns = k_folder_decoding_ns;
+    unsigned long long decoding_ns_taken = 0;
     std::set<file_identity> shared;  // files that have had their share
 };
 
@@ -22,17 +24,6 @@ const double k_mib = 1024.0 * 1024.0;
 
 }  // namespace
 
-unsigned long long upload_side(int side) {
-    if (side <= 1) return 1;
-    unsigned long long power = 1;
-    unsigned long long v = static_cast<unsigned long long>(side);
-    while (v > 3) {
-        v >>= 1;
-        power <<= 1;
-    }
-    return v == 3 ? power * 4 : power * v;
-}
-
 unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     const unsigned long long w = upload_side(width), h = upload_side(height);
     const unsigned long long base = w * h;
@@ -44,12 +35,13 @@ unsigned long long upload_bytes(int width, int height, int bytes_per_pixel) {
     return driver + glu;
 }
 
-shared_picture_allowance::shared_picture_allowance() {
+shared_picture_allowance::shared_picture_allowance(unsigned long long decoding_ns) {
     if (g_allowance) {
         g_log.error("a second picture allowance was opened while the first is open; it has no effect");
         return;
     }
     m_state.reset(new state());
+    m_state->decoding_ns = decoding_ns;
     g_allowance = m_state.get();
 }
 
@@ -61,6 +53,22 @@ unsigned long long shared_picture_allowance::left() const { return (m_state ? m_
 
 unsigned long long shared_picture_allowance::total_left() const {
     return (m_state ? m_state.get() : g_allowance)->total_left;
+}
+
+unsigned long long shared_picture_allowance::decoding_ns_left() const {
+    const state& s = m_state ? *m_state : *g_allowance;
+    return s.decoding_ns - std::min(s.decoding_ns_taken, s.decoding_ns);
+}
+
+bool folder_decoding_time(unsigned long long* taken, unsigned long long* budget) {
+    if (!g_allowance) return false;
+    *taken = g_allowance->decoding_ns_taken;
+    *budget = g_allowance->decoding_ns;
+    return true;
+}
+
+void charge_decoding_time(unsigned long long ns) {
+    if (g_allowance) g_allowance->decoding_ns_taken += ns;
 }
 
 bool check_picture_budget(const picture_claim& c, const picture_source* source, bool take) {

@@ -18,6 +18,17 @@
 //
 // A header that claims more is refused with one error line before anything
 // large is read, allocated or decoded.
+//
+// The pictures of the folder also share one budget of decoding time: the
+// processor time the loading thread spends decoding the ground picture and
+// all the skins, every format, together at most k_folder_decoding_ns, so
+// that no folder keeps the first frame waiting for more than three seconds
+// of decoding. Time, not a count of work, because what a file costs to
+// decode cannot be told from outside the decoder without charging honest
+// files many times what they take (picture_work.h). A picture is charged
+// what it really took and refused as soon as it passes what is left.
+#include "render/texture.h"  // upload_side
+
 #include <cstddef>
 #include <memory>
 
@@ -25,12 +36,9 @@ constexpr unsigned long long k_picture_allowance = 64ULL << 20;
 constexpr unsigned long long k_picture_bytes_per_file_byte = 64;
 constexpr unsigned long long k_picture_ceiling = 256ULL << 20;
 constexpr unsigned long long k_folder_picture_ceiling = 512ULL << 20;
+constexpr unsigned long long k_folder_decoding_ns = 3000000000ULL;  // 3 s
 // No file of a picture within the ceiling needs to be larger.
 constexpr std::size_t k_max_picture_file_size = static_cast<std::size_t>(k_picture_ceiling);
-
-// The side GLU scales a picture's side to: the power of two below it, or
-// the one above for sides from 3 x 2^k up.
-unsigned long long upload_side(int side);
 
 // Bytes the upload of a width x height picture of bytes_per_pixel bytes
 // takes: the driver's copy (power-of-two sides, RGBA, every mipmap level)
@@ -48,6 +56,14 @@ struct picture_claim {
 };
 
 class picture_source;
+
+// The nanoseconds of decoding the folder's pictures have taken and the most
+// they may take, from the allowance in use. False while none is open: a
+// picture alone is bounded by its own work only, so that a tool or a fuzzer
+// decodes a file the same way every time.
+bool folder_decoding_time(unsigned long long* taken, unsigned long long* budget);
+// Charges nanoseconds of decoding to the allowance in use, if one is open.
+void charge_decoding_time(unsigned long long ns);
 
 // Logs "<name> claims W x H pixels, ..." and returns false when the claim is
 // past its budget. The picture's bytes come from source: only those it holds
@@ -67,7 +83,8 @@ bool check_picture_budget(const picture_claim& claim, const picture_source* sour
 // without effect.
 class shared_picture_allowance {
 public:
-    shared_picture_allowance();
+    // decoding_ns: the budget of decoding time (a test may open another).
+    explicit shared_picture_allowance(unsigned long long decoding_ns = k_folder_decoding_ns);
     ~shared_picture_allowance();
     shared_picture_allowance(const shared_picture_allowance&) = delete;
     shared_picture_allowance& operator=(const shared_picture_allowance&) = delete;
@@ -76,6 +93,8 @@ public:
     unsigned long long left() const;
     // Bytes all pictures together may still cost.
     unsigned long long total_left() const;
+    // Nanoseconds of decoding all pictures together may still take.
+    unsigned long long decoding_ns_left() const;
 
     struct state;
 

@@ -65,7 +65,7 @@ bool load_picture(const picture_format& format, const picture_origin& origin, te
     picture_work own;
     picture_job job = {origin.name, &source, work ? work : &own};
     job.work->start(origin.name);
-    if (!format.read(source, job, t)) return fail();
+    if (!job.work->finish(format.read(source, job, t))) return fail();
     g_log.info(format.loaded, origin.name);
     return true;
 }

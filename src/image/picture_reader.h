@@ -96,6 +96,7 @@ bool read_planned(picture_source& source, picture_job& job, texture* t) {
     Format->plan(header, source.size(), &plan);
     plan.claim.name = job.name;
     job.work->limit(plan.claim.width, plan.claim.height, plan.work_bound);
+    if (!job.work->allows(0)) return false;
     picture_bytes bytes;
     if (!bytes.read(plan, job)) return false;
     return Format->decode(header, bytes, job, t);
@@ -128,9 +129,9 @@ struct picture_format {
 };
 
 // The course of every loader: the "loading" line, the source opened, the
-// format's reader, the "loaded" line. False after one error line, or
-// without one when loading is to stop. work, when given, receives what the
-// decoding did.
+// format's reader with its work counted and timed, the "loaded" line. False
+// after one error line, or without one when loading is to stop. work, when
+// given, receives what the decoding did.
 bool load_picture(const picture_format& format, const picture_origin& origin, texture* t, picture_work* work);
 
 // The first bytes of the origin, for a loader that picks the format from

@@ -1,9 +1,11 @@
 #pragma once
-// Escape and the window's close answered while the data folder loads: for
-// as long as one lives, the loaders' question whether to stop reads the
-// window's events (at most every 20 ms, however often it is asked) and
-// answers whether a quit was asked for. A quit stops the loading; the
-// program then ends as after a quit in a frame, without drawing one.
+// Escape and the window's close answered while the data folder loads and
+// the first view is prepared: for as long as one lives, the question
+// whether to stop (asked by the loaders, the upload's scaling, the impostor
+// pictures and the first view's drawing) reads the window's events (at most
+// every 20 ms, however often it is asked) and answers whether a quit was
+// asked for. A quit stops the start; the program then ends as after a quit
+// in a frame, without drawing one.
 #include "base/stop_check.h"
 
 #include <chrono>

@@ -1,11 +1,14 @@
 #include "program/scene.h"
 
+#include "base/loading_progress.h"
+#include "base/stop_check.h"
 #include "image/image_loader.h"
 #include "image/picture_budget.h"
 #include "math/frustum.h"
 #include "particles/particle_system.h"
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "program/loading_title.h"
 #include "program/quit_while_loading.h"
 #include "render/renderer.h"
 #include "render/texture.h"
@@ -68,10 +71,12 @@ static float random_ground_coordinate() { return static_cast<float>(std::rand() 
 // first view itself is drawn and waited for, so that the driver has taken its
 // memory for a frame's drawing (the first frame's input step only centres
 // the pointer: it draws the same view). The triangles counted here belong to
-// no frame.
+// no frame. A quit is answered between the steps (and while the skins are
+// scaled and between impostor pictures): the rest is left undone.
 static void prepare_first_frame() {
     if (!g_oak_model->has_geometry()) return;
     g_tree_pool->create_impostors(g_renderer, k_impostor_directions);
+    if (stop_requested()) return;
 
     g_renderer->set_camera(g_camera);
     model_instance sample;  // a billboard where the prototype stands
@@ -84,6 +89,7 @@ static void prepare_first_frame() {
     g_renderer->draw_queued_meshes(g_camera);
     g_renderer->set_camera_rotation(g_camera);
     g_renderer->draw_colored_strip(g_sky->m_vertices, g_sky->m_indices, g_sky->m_num_indices);
+    if (stop_requested()) return;
 
     g_renderer->set_camera(g_camera);
     g_frustum->extract(g_renderer);
@@ -113,14 +119,19 @@ void setup_scene(app* a, const forest_settings& settings) {
     g_camera->set_speed(15.0f);
 
     // Every picture of the data folder, the ground and the model's skins,
-    // draws from one allowance, and a quit is answered while they load.
+    // draws from one allowance; a quit is answered, and the window's title
+    // says what is loaded, until the first view is ready.
     shared_picture_allowance pictures;
     quit_while_loading quit(a);
+    loading_title title(a);
+    loading_expects(2);  // the ground picture and the model, which adds its skins
+    loading_starts("textures/grass.jpg");
     load_image("textures/grass.jpg", g_grass_texture);
     g_grass_texture->m_keep_pixels = false;  // nothing draws it, let alone reads it
     g_grass_texture->upload();
 
     g_oak_model = new model_instance();
+    loading_starts("models/mapobjects/oak/oak3.md3");
     load_md3("models/mapobjects/oak/", "oak3.md3", g_oak_model);
     if (quit.stopped()) return;  // the program ends without building the rest
     stand_on_ground(g_oak_model);
@@ -141,7 +152,9 @@ void setup_scene(app* a, const forest_settings& settings) {
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.1f);
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.2f);
 
+    title.preparing();
     prepare_first_frame();
+    quit.stopped();  // a quit while the first view was prepared is told as one while loading
 }
 
 void update_scene(app* a) {

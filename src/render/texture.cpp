@@ -1,11 +1,13 @@
 #include "render/texture.h"
 
 #include "base/logger.h"
+#include "render/picture_scaling.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 image::image()
@@ -84,7 +86,48 @@ bool upload_zero_mipmaps(const image& picture, GLenum format) {
     return true;
 }
 
+// gluBuild2DMipmaps of the picture. GLU scales a picture whose sides are not
+// powers of two in one call, which takes a second for 6000 x 6000 pixels;
+// scaled here first, to the same sides, the work is done a strip of rows at
+// a time and stops when the program does. False when it stopped. A picture
+// GLU would shrink further to fit the driver's largest texture, or whose
+// scaled copy finds no memory, is left to GLU whole.
+bool build_mipmaps(image& picture, GLenum format) {
+    const int width = static_cast<int>(upload_side(picture.m_width));
+    const int height = static_cast<int>(upload_side(picture.m_height));
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    const bool scaled = width != picture.m_width || height != picture.m_height;
+    const int bytes_per_pixel = format == GL_RGBA ? 4 : 3;
+    std::unique_ptr<unsigned char[]> copy;
+    if (scaled && width <= max_size && height <= max_size)
+        copy.reset(new (std::nothrow) unsigned char[static_cast<size_t>(width) * height * bytes_per_pixel]);
+    if (!copy) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, picture.m_width, picture.m_height, format, GL_UNSIGNED_BYTE,
+                          picture.m_data);
+        return true;
+    }
+    if (!scale_picture(picture.m_data, picture.m_width, picture.m_height, bytes_per_pixel, picture.m_row_alignment,
+                       copy.get(), width, height))
+        return false;
+    if (!picture.m_keep_pixels) picture.set_data(nullptr);  // the copy is all the upload needs
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, format, GL_UNSIGNED_BYTE, copy.get());
+    return true;
+}
+
 }  // namespace
+
+unsigned long long upload_side(int side) {
+    if (side <= 1) return 1;
+    unsigned long long power = 1;
+    unsigned long long v = static_cast<unsigned long long>(side);
+    while (v > 3) {
+        v >>= 1;
+        power <<= 1;
+    }
+    return v == 3 ? power * 4 : power * v;
+}
 
 void texture::upload() {
     glGenTextures(1, &m_id);
@@ -96,9 +139,9 @@ void texture::upload() {
     GLint old_alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, m_row_alignment == 4 ? 4 : 1);
-    if (!upload_zero_mipmaps(*this, format))
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, m_width, m_height, format, GL_UNSIGNED_BYTE, m_data);
+    const bool built = upload_zero_mipmaps(*this, format) || build_mipmaps(*this, format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
+    if (!built) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_format == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -43,8 +43,15 @@ public:
 
     // Generates a new texture name and, when there are pixels, builds the
     // mipmaps from them and logs the upload; then releases the pixels unless
-    // m_keep_pixels is set.
+    // m_keep_pixels is set. A picture whose sides are not powers of two is
+    // first scaled to the sides GLU gives it (upload_side), a strip of rows
+    // at a time; when the program asks to stop meanwhile (stop_requested),
+    // the texture keeps its name without a picture and nothing is logged.
     void upload() override;
 
     unsigned int m_id;
 };
+
+// The side GLU gives a picture's side for its mipmaps: the power of two
+// below it, or the one above for sides from 3 x 2^k up.
+unsigned long long upload_side(int side);

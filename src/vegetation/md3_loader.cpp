@@ -2,6 +2,7 @@
 
 #include "base/byte_reader.h"
 #include "base/input_file.h"
+#include "base/loading_progress.h"
 #include "base/logger.h"
 #include "image/image_loader.h"
 #include "render/texture.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace {
@@ -428,9 +430,10 @@ public:
     // error line and gets an empty texture, as a skin that fails to load does.
     texture* get(const md3_mesh& mesh, int surface, const std::string& shader) {
         const std::string& named = shader.empty() ? std::string(mesh.m_name) : shader;
-        const std::string key = shader.empty() ? m_path + "/" + mesh.m_name + ".tga" : shader;
+        const std::string key = key_of(mesh, shader);
         auto by_name = m_by_name.find(key);
         if (by_name != m_by_name.end()) return by_name->second;
+        loading_starts(key.c_str());
 
         // The names load_image tries in turn.
         std::vector<std::string> names{key};
@@ -465,6 +468,12 @@ public:
         for (const std::string& name : names)
             if (load_image(name.c_str(), t)) break;
         return t;
+    }
+
+    // The name a surface's skin goes by: the shader's, or the surface's
+    // beside the model.
+    std::string key_of(const md3_mesh& mesh, const std::string& shader) const {
+        return shader.empty() ? m_path + "/" + mesh.m_name + ".tga" : shader;
     }
 
 private:
@@ -507,6 +516,10 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
 
     g_log.info("  %d meshes found", count);
     skin_set skins(path);
+    std::set<std::string> skin_names;
+    for (const md3_surface& surface : surfaces)
+        if (!surface.shaders.empty()) skin_names.insert(skins.key_of(*surface.mesh, surface.shaders.back()));
+    loading_expects(static_cast<int>(skin_names.size()));
     for (int i = 0; i < count; ++i) {
         md3_mesh* mesh = surfaces[i].mesh.get();
         g_log.info("  mesh %d", i);

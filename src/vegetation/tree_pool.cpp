@@ -1,5 +1,6 @@
 #include "vegetation/tree_pool.h"
 
+#include "base/stop_check.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
 #include "render/texture.h"
@@ -88,7 +89,7 @@ void tree_pool::create_impostors(renderer* r, int n) {
 
     if (m_model) m_model->update(0);
     r->set_impostor_viewport(k_impostor_size, k_impostor_size, 0, 0);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !stop_requested(); ++i) {
         const float angle = i * 2 * k_pi / n + k_pi;
         const vec3 offset(std::cos(angle) * d, std::sin(angle) * d, k_impostor_camera_height);
         texture* t = r->create_texture();

@@ -26,6 +26,8 @@ public:
     // Renders n pictures of the prototype (128 x 128 RGBA) into textures,
     // replacing the picture array (earlier pictures are not deleted). Without
     // a prototype, or with one of radius 0, the pictures come out empty.
+    // When the program asks to stop (stop_requested), the pictures not yet
+    // made stay null.
     void create_impostors(renderer* r, int n);
 
     dynamic_array<model_instance>* m_active;

@@ -4,6 +4,7 @@
 // frames and end cleanly on Escape.
 #include "forest_process.h"
 #include "hostile_inputs.h"
+#include "image/picture_budget.h"
 #include "vegetation/md3_loader.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,13 @@ run_result run_briefly(const std::string& dir) {
         return r;
     }
     const std::string captions = dir + "/captions.txt";
-    if (!wait_until(k_patience, [&] { return read_lines(captions).size() >= 3; })) {
+    // The frames' captions, after the titles of the loading.
+    auto frames = [&] {
+        size_t n = 0;
+        for (const std::string& c : read_lines(captions)) n += c.rfind("fps: ", 0) == 0;
+        return n;
+    };
+    if (!wait_until(k_patience, [&] { return frames() >= 3; })) {
         r.why = "fewer than three frames";
         return r;
     }
@@ -338,14 +345,16 @@ TEST(Hostile, AModelCostlyToDrawIsRefusedAndEscapeStillEndsTheProgram) {
     }
 }
 
+// A model of one triangle for each of the skins.
+hostile::bytes skins_named(const std::vector<std::string>& skins) {
+    std::vector<hostile::surface_shape> surfaces;
+    for (const std::string& skin : skins) surfaces.push_back(hostile::surface("part", 3, {skin}));
+    for (hostile::surface_shape& s : surfaces) s.triangles = 1;
+    return hostile::md3(surfaces);
+}
+
 TEST(Hostile, PicturesSlowToDecodeAreRefusedAndEscapeStillEndsTheProgram) {
     require_display();
-    auto skins_named = [](const std::vector<std::string>& skins) {
-        std::vector<hostile::surface_shape> surfaces;
-        for (const std::string& skin : skins) surfaces.push_back(hostile::surface("part", 3, {skin}));
-        for (hostile::surface_shape& s : surfaces) s.triangles = 1;
-        return hostile::md3(surfaces);
-    };
     const std::string grass = "textures/grass.jpg";
     const std::string bark_jpeg = std::string(k_bark) + ".jpg";
     const std::string rows = "textures/rows.pcx";
@@ -390,4 +399,36 @@ TEST(Hostile, PicturesSlowToDecodeAreRefusedAndEscapeStillEndsTheProgram) {
         ASSERT_EQ(c.errors.size(), errors.size()) << joined(errors);
         for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(0u, errors[i].rfind(c.errors[i], 0)) << errors[i];
     }
+}
+
+// Pictures within every bound of a picture, and slow because each of their
+// 32 scans is: noise at quality 100, successive approximation down every
+// bit, arithmetic-coded, 2048 x 1536, as the ground and six skins. Each
+// takes about a second and a quarter to decode here, all together three
+// times what the folder's pictures may take: whichever come once that time
+// is spent are refused, each with one line, and the program flies on.
+TEST(Hostile, PicturesPastTheFolderDecodingTimeAreRefused) {
+    require_display();
+    const std::string dir = copy_assets("slow-folder");
+    const hostile::bytes noise = hostile::jpeg_refined_noise(2048, 1536, 100);
+    std::vector<std::string> skins;
+    for (int i = 0; i < 6; ++i) skins.push_back("textures/noise" + std::to_string(i) + ".jpg");
+    ASSERT_TRUE(hostile::save(dir + "/textures/grass.jpg", noise));
+    for (const std::string& skin : skins) ASSERT_TRUE(hostile::save(dir + "/" + skin, noise));
+    ASSERT_TRUE(hostile::save(dir + "/" + k_model, skins_named(skins)));
+    const run_result r = run_briefly(dir);
+    ASSERT_TRUE(r.ran) << r.why;
+    // Past the time, a skin is looked for under two names more, which do
+    // not exist.
+    const std::string past = " takes more time to decode than the folder's pictures have left (they have taken ";
+    const std::string most = " ms, at most " + std::to_string(k_folder_decoding_ns / 1000000) + " ms)";
+    const std::vector<std::string> errors = errors_in(dir + "/log.txt");
+    for (const std::string& e : errors) {
+        if (e.find(past) != std::string::npos) {
+            EXPECT_NE(std::string::npos, e.find(most)) << e;
+        } else {
+            EXPECT_NE(std::string::npos, e.find(" does not exist")) << e;
+        }
+    }
+    EXPECT_NE(std::string::npos, joined(errors).find("<!> " + skins.back() + past)) << joined(errors);
 }

@@ -45,7 +45,16 @@ protected:
         }
     }
 
-    std::vector<std::string> captions() const { return read_lines(m_dir + "/captions.txt"); }
+    // Every title the window was given, in order: those of the loading,
+    // then each frame's status line.
+    std::vector<std::string> titles() const { return read_lines(m_dir + "/captions.txt"); }
+    // The frames' status lines.
+    std::vector<std::string> captions() const {
+        std::vector<std::string> frames;
+        for (const std::string& t : titles())
+            if (t.rfind("forest: ", 0) != 0) frames.push_back(t);
+        return frames;
+    }
     std::vector<view> views() const {
         std::vector<view> v;
         for (const std::string& line : read_lines(m_dir + "/views.txt")) {
@@ -166,6 +175,14 @@ TEST_F(World, FirstCaptionIsTheStartingStatusLine) {
     start(copy_assets("first"));
     ASSERT_TRUE(wait_frames(2));
     EXPECT_EQ("fps: 1.000000, triangles: 0, pos: 8.000000, -1.000000, 1.750000", captions().at(0));
+    // Before it, the title told what was loaded, then that the first view was prepared.
+    const std::vector<std::string> loading = {
+        "forest: loading textures/grass.jpg (1 of 2)", "forest: loading models/mapobjects/oak/oak3.md3 (2 of 2)",
+        "forest: loading models/mapobjects/oak/bark.tga (3 of 4)",
+        "forest: loading models/mapobjects/oak/leaves.tga (4 of 4)", "forest: preparing the first view"};
+    const std::vector<std::string> all = titles();
+    ASSERT_GT(all.size(), loading.size());
+    EXPECT_EQ(loading, std::vector<std::string>(all.begin(), all.begin() + loading.size()));
     // Every later caption follows the same format, and the window shows the latest.
     float x, y, z;
     for (const std::string& c : captions()) {

@@ -3,10 +3,13 @@
 // inside it; files that ask for more (scans repeated, rows longer than the
 // picture, runs that store nothing) are refused with one error line before
 // or as soon as they pass it; bytes the picture does not use are not read;
-// and a request to stop ends a long decode at once, without a line.
+// the pictures of a folder share one budget of the time their decoding
+// really takes; and a request to stop ends a long decode at once, without a
+// line.
 #include "heap_meter.h"
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
+#include "image/picture_budget.h"
 #include "image/picture_work.h"
 #include "base/stop_check.h"
 #include "hostile_inputs.h"
@@ -19,9 +22,6 @@ using test_support::clear_log;
 using test_support::read_log;
 
 namespace {
-
-// A JPEG's bound is 512 decodings a block of the whole picture.
-const unsigned long long k_jpeg_bound_per_block = 512;
 
 struct counted_load {
     bool ok;
@@ -37,9 +37,9 @@ counted_load load_counted(const std::string& name, const bytes& file, texture* t
 }
 
 // A textured picture of 100 x 75 coded as asked.
-bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subsampled) {
+bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subsampled, int quality = 90) {
     file_writers::jpeg_options o;
-    o.quality = 90;
+    o.quality = quality;
     o.arithmetic = arithmetic;
     o.progressive = progressive;
     o.subsample_chroma = subsampled;
@@ -52,24 +52,27 @@ bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subs
         o);
 }
 
-TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
+// Every honest file, whatever libjpeg scan script and coding it has, takes
+// at most half of what a picture of its size may take: the bound is twice
+// the costliest script of each coding.
+TEST(DecodeWork, HonestJpegsTakeAtMostHalfTheirBound) {
     struct script {
         const char* name;
         int components;
         bool arithmetic, progressive, subsampled;
-        unsigned long long most_per_block;  // what the script takes
     };
     const script scripts[] = {
-        {"grey.jpg", 1, false, false, false, 64},
-        {"grey-arithmetic.jpg", 1, true, false, false, 64},
-        {"grey-progressive.jpg", 1, false, true, false, 191},
-        {"grey-progressive-arithmetic.jpg", 1, true, true, false, 191},
-        {"colour.jpg", 3, false, false, false, 64},
-        {"colour-subsampled.jpg", 3, false, false, true, 64},
-        {"colour-progressive.jpg", 3, false, true, false, 191},
-        {"colour-progressive-subsampled.jpg", 3, false, true, true, 191},
-        {"colour-progressive-arithmetic.jpg", 3, true, true, false, 191},
-        {"colour-progressive-arithmetic-subsampled.jpg", 3, true, true, true, 191},
+        {"grey.jpg", 1, false, false, false},
+        {"grey-arithmetic.jpg", 1, true, false, false},
+        {"grey-progressive.jpg", 1, false, true, false},
+        {"grey-progressive-arithmetic.jpg", 1, true, true, false},
+        {"colour.jpg", 3, false, false, false},
+        {"colour-subsampled.jpg", 3, false, false, true},
+        {"colour-progressive.jpg", 3, false, true, false},
+        {"colour-progressive-subsampled.jpg", 3, false, true, true},
+        {"colour-arithmetic.jpg", 3, true, false, false},
+        {"colour-progressive-arithmetic.jpg", 3, true, true, false},
+        {"colour-progressive-arithmetic-subsampled.jpg", 3, true, true, true},
     };
     for (const script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -77,11 +80,8 @@ TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
         const bytes file = textured_jpeg(s.components, s.arithmetic, s.progressive, s.subsampled);
         const counted_load l = load_counted(s.name, file, &t);
         ASSERT_TRUE(l.ok) << read_log();
-        const unsigned long long blocks = l.work.bound() / k_jpeg_bound_per_block;
-        EXPECT_LE(l.work.done(), s.most_per_block * blocks);
-        EXPECT_GE(l.work.done(), 64 * blocks * 9 / 10);  // every block's coefficients, decoded once at least
-        std::printf("%-46s %6.1f coefficients a block (bound %llu)\n", s.name, double(l.work.done()) / blocks,
-                    k_jpeg_bound_per_block);
+        EXPECT_LE(l.work.done(), l.work.bound() / 2);
+        std::printf("%-46s %5.1f%% of its bound\n", s.name, 100.0 * l.work.done() / l.work.bound());
     }
     const char* corpus[] = {"imagers-progressive-test.jpg", "libjpegturbo-testimgari.jpg",
                             "libjpegturbo-testorig.jpg",   "pillow-hopper_gray.jpg",
@@ -94,44 +94,149 @@ TEST(DecodeWork, HonestJpegsTakeAFewCoefficientsABlock) {
         texture t;
         const counted_load l = load_counted(file, bytes(text.begin(), text.end()), &t);
         ASSERT_TRUE(l.ok) << read_log();
-        const unsigned long long blocks = l.work.bound() / k_jpeg_bound_per_block;
-        EXPECT_LE(l.work.done(), 191 * blocks);
-        std::printf("%-46s %6.1f coefficients a block\n", file, double(l.work.done()) / blocks);
+        EXPECT_LE(l.work.done(), l.work.bound() / 2);
+        std::printf("%-46s %5.1f%% of its bound\n", file, 100.0 * l.work.done() / l.work.bound());
     }
 }
 
-TEST(DecodeWork, JpegsThatRepeatTheirScansAreRefusedEarly) {
+// The same picture counts as its decoding costs: arithmetic coding many
+// times Huffman coding, a progression more than one scan, and a refinement
+// by one bit far less than the first pass over the same coefficients.
+TEST(DecodeWork, TheCountWeighsEachScanByItsCodingAndPass) {
+    auto steps = [](const char* name, const bytes& file) {
+        texture t;
+        const counted_load l = load_counted(name, file, &t);
+        EXPECT_TRUE(l.ok) << name << "\n" << read_log();
+        return static_cast<double>(l.work.done());
+    };
+    const double huffman = steps("h.jpg", textured_jpeg(3, false, false, false, 100));
+    const double arithmetic = steps("a.jpg", textured_jpeg(3, true, false, false, 100));
+    const double progressive = steps("p.jpg", textured_jpeg(3, false, true, false, 100));
+    EXPECT_GT(arithmetic, 5 * huffman);
+    EXPECT_GT(progressive, huffman);
+    // One first pass over the AC band, then that band again and again
+    // refined by one bit, against the first pass alone.
+    auto grey_scans = [](int refinements) {
+        std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, refinements}};
+        for (int a = refinements; a > 0; --a) scans.push_back(jpeg_scan_info{1, {0}, 1, 63, a, a - 1});
+        file_writers::jpeg_options o;
+        o.quality = 100;
+        o.scans = scans;
+        return file_writers::jpeg_from_rows(
+            64, 64, JCS_GRAYSCALE, 1, [](int y, JSAMPLE* row) { for (int i = 0; i < 64; ++i) row[i] = JSAMPLE(i * y); },
+            o);
+    };
+    const double first = steps("first.jpg", grey_scans(0));
+    const double refined = steps("refined.jpg", grey_scans(4));
+    EXPECT_LT(refined - first, 4 * first / 2) << "four refinements cost less than two first passes";
+}
+
+TEST(DecodeWork, JpegsThatRepeatOrRefineTooMuchAreRefusedEarly) {
     const struct {
         const char* name;
         bytes file;
-        const char* error;
+        const char* error;  // null: it loads
     } cases[] = {
-        // The picture: 16064 x 345 grey, 254 refinements of
-        // coefficients 1 to 63 over every block, a few KB.
+        // 16064 x 345 grey, 254 refinements of coefficients 1 to 63 over
+        // every block, a few KB.
         {"refined-again.jpg", hostile::jpeg_repeated_refinements(16064, 345, 254),
          "refined-again.jpg is not a readable JPEG file: Inconsistent progression sequence for component 0 "
          "coefficient 1"},
         // The same without a single inconsistency: the band's first pass again and again.
         {"first-again.jpg", hostile::jpeg_repeated_first_scans(16064, 345, 254),
          "first-again.jpg takes more work to decode than a 16064 x 345 picture needs (over "},
-        {"few-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 8),
-         "few-times.jpg takes more work to decode than a 640 x 480 picture needs (over "},
+        // An arithmetic first pass over the AC band takes about a third of
+        // what a picture may take: once more passes, twice more does not.
+        {"once-again.jpg", hostile::jpeg_repeated_first_scans(640, 480, 1), nullptr},
+        {"twice-again.jpg", hostile::jpeg_repeated_first_scans(640, 480, 2),
+         "twice-again.jpg takes more work to decode than a 640 x 480 picture needs (over "},
+        // Successive approximation down every bit of noise at quality 100,
+        // arithmetic-coded, and colour pictures of coefficients as large as
+        // their coding holds: the costliest files of their size, and within
+        // what a picture may take.
+        {"noise-refined.jpg", hostile::jpeg_refined_noise(96, 64, 100), nullptr},
+        {"costly-coefficients.jpg", hostile::jpeg_costly_coefficients(96, 64), nullptr},
+        {"costly-huffman.jpg", hostile::jpeg_costly_coefficients(96, 64, hostile::jpeg_coding::baseline), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_LT(c.file.size(), 64u * 1024);
         texture t;
         const counted_load l = load_counted(c.name, c.file, &t);
-        EXPECT_TRUE(refused_cleanly(l.ok, t));
-        EXPECT_EQ(0u, last_error().find(c.error)) << last_error();
+        if (c.error) {
+            EXPECT_LT(c.file.size(), 64u * 1024);
+            EXPECT_TRUE(refused_cleanly(l.ok, t));
+            EXPECT_EQ(0u, last_error().find(c.error)) << last_error();
+        } else {
+            EXPECT_TRUE(l.ok) << read_log();
+        }
         // The work stops within the bound, before the scan that would pass it.
         EXPECT_LE(l.work.done(), l.work.bound());
         EXPECT_LE(l.work.bound(), most_work(l.work.width(), l.work.height()));
     }
-    // Repeated a few times less, the first pass again stays within the bound.
-    texture t;
-    const counted_load l = load_counted("six-times.jpg", hostile::jpeg_repeated_first_scans(640, 480, 6), &t);
-    EXPECT_TRUE(l.ok) << read_log();
+}
+
+// All the pictures of a folder share one budget of decoding time, the
+// processor time their decoding really takes: honest pictures, which count
+// far more steps than they take nanoseconds, keep loading, each charged what
+// it took.
+TEST(DecodeWork, TheFolderIsChargedWhatItsPicturesTakeToDecode) {
+    // Arithmetic-coded progressive photographs of 2048 x 2048: two count
+    // more steps than the budget has nanoseconds.
+    const bytes photograph = hostile::jpeg_photograph(2048, 2048, 0, hostile::jpeg_coding::arithmetic_progressive);
+    const shared_picture_allowance folder;
+    unsigned long long steps = 0, charged = 0;
+    for (const char* name : {"first.jpg", "second.jpg"}) {
+        texture t;
+        const counted_load l = load_counted(name, photograph, &t);
+        ASSERT_TRUE(l.ok) << read_log();
+        steps += l.work.done();
+        charged += l.work.nanoseconds();
+    }
+    EXPECT_GT(steps, k_folder_decoding_ns);
+    EXPECT_GT(charged, 0u);
+    EXPECT_EQ(k_folder_decoding_ns - charged, folder.decoding_ns_left());
+}
+
+// A picture whose decoding passes the time the folder's pictures have left
+// is refused as soon as its time is read, whatever its format: at its
+// header when nothing is left, in the middle of its decoding when some is.
+// One line names the budget, and nothing of it is left behind.
+TEST(DecodeWork, APicturePastTheFolderTimeIsRefusedAndLeavesNothing) {
+    const unsigned long long ms = 1000000;
+    const struct {
+        const char* name;
+        bytes file;
+        unsigned long long budget;  // of the folder, nanoseconds
+        const char* most;           // as the line gives it
+    } cases[] = {
+        {"nothing-left.jpg", textured_jpeg(3, true, true, false), 0, "at most 0 ms)"},
+        {"nothing-left.tga", tga_true_colour(2, 64, 64, 24, bytes(64 * 64 * 3, 7)), 0, "at most 0 ms)"},
+        {"nothing-left.pcx", indexed_pcx(3, 2, 4, {1, 2, 3, 9, 4, 5, 6, 9}), 0, "at most 0 ms)"},
+        // Its header read in far less, its decoding takes many times more.
+        {"some-left.jpg", hostile::jpeg_photograph(2048, 2048, 0, hostile::jpeg_coding::arithmetic_progressive),
+         20 * ms, "at most 20 ms)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.file);
+        texture t;
+        picture_work work;
+        clear_log();
+        const long long heap = heap_meter::in_use();
+        {
+            const shared_picture_allowance folder(c.budget);
+            EXPECT_TRUE(refused_cleanly(load_image(c.name, &t, &work), t));
+            EXPECT_EQ(0u, folder.decoding_ns_left()) << "what it took is spent";
+        }
+        EXPECT_EQ(heap, heap_meter::in_use());
+        EXPECT_EQ(0u, last_error().find(std::string(c.name) + " takes more time to decode than the folder's pictures "
+                                                            "have left (they have taken "))
+            << last_error();
+        EXPECT_NE(std::string::npos, last_error().find(c.most)) << last_error();
+        EXPECT_EQ(std::string::npos, read_log().find("loaded")) << read_log();
+        EXPECT_EQ(c.budget > 0, work.done() > 0) << "refused at its header only when nothing was left";
+        EXPECT_LT(work.done(), work.bound());
+    }
 }
 
 TEST(DecodeWork, PcxRowsAndRunsAreBoundedByThePicture) {

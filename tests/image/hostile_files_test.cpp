@@ -74,9 +74,10 @@ TEST(HostileFiles, HeadersClaimingMoreThanTheirFilesAreRefusedBeforeAnythingLarg
         // scans are not: 4096 x 4096 colour, progressive, a few hundred bytes.
         {"progressive-4096.jpg", hostile::jpeg_claiming(4096, 4096, 3, jpeg_coding::progressive),
          "progressive-4096.jpg claims 4096 x 4096 pixels"},
-        // Each scan goes over the whole picture again.
+        // Each scan goes over the whole picture again: 320 scans are refused
+        // by their work before the 257th.
         {"many-scans.jpg", hostile::jpeg(64, 64, 1, jpeg_coding::progressive, 5),
-         "many-scans.jpg has more than 256 scans"},
+         "many-scans.jpg takes more work to decode than a 64 x 64 picture needs"},
         {"runs.tga", hostile::tga_rle_claiming(8192, 8192), "runs.tga claims 8192 x 8192 pixels"},
         {"runs.pcx", hostile::pcx_claiming(16384, 8192), "runs.pcx claims 16384 x 8192 pixels"},
     };

@@ -95,10 +95,11 @@ TEST(ForestSteps, TheWatchSeesStartUpAndEveryFrameInTheProgramsOrder) {
         bool window;
         std::string steps;
     } cases[] = {
-        // While the data folder loads the window's events are read, at
-        // least once (the missing files here load in no time).
-        {true, std::string("init ready:renderer-set,no-world (events )+started ") + frame + " " + frame +
-                   " app-destroyed stopped"},
+        // While the data folder loads, the title tells what is loaded and
+        // the window's events are read, at least once (the missing files
+        // here load in no time).
+        {true, std::string("init ready:renderer-set,no-world caption (events |caption )*events (events |caption )*"
+                           "started ") + frame + " " + frame + " app-destroyed stopped"},
         // No window: the watch sees nothing, the application is destroyed,
         // and main's status is 1.
         {false, "init app-destroyed not-started:status-1"},

@@ -28,7 +28,8 @@ using namespace test_support;
 namespace {
 
 // An application without a window: a still clock, no input but what the
-// test scripts, captions kept.
+// test scripts (a lift, a quit at the given reading of the events),
+// captions kept.
 class still_app : public app {
 public:
     bool init() override { return true; }
@@ -37,11 +38,15 @@ public:
     void handle_input(camera* c) override {
         if (m_lift != 0) c->move_to(c->m_position + vec3(0, 0, m_lift));
     }
-    void poll_events() override {}
+    void poll_events() override {
+        if (++m_polls == m_quit_at_poll) m_quit = true;
+    }
     float get_time() override { return 0; }
 
     std::vector<std::string> m_captions;
     float m_lift = 0;
+    int m_polls = 0;
+    int m_quit_at_poll = 0;  // 0: never
 };
 
 class Scene : public testing::Test {
@@ -64,9 +69,11 @@ protected:
         g_renderer = new gl_renderer();
         g_renderer->init(800, 450, false, true, 32, 8, 0);
         setup_scene(&m_app, settings);
+        m_loading_captions.swap(m_app.m_captions);
     }
 
     still_app m_app;
+    std::vector<std::string> m_loading_captions;  // shown while setup_scene ran
 };
 
 std::vector<vec3> tree_positions() {
@@ -140,6 +147,55 @@ TEST_F(Scene, AnotherTreeCountScattersThatManyTreesOverTheSameSquare) {
         cleanup_scene();
         build();
     }
+}
+
+// While the folder loads, the title says which file and how many of how
+// many: the model adds its two skins once read. Then the first view is
+// prepared, and the first frame's status line replaces the title.
+TEST_F(Scene, TheTitleTellsEachFileAsItLoads) {
+    const std::vector<std::string> expected = {
+        "forest: loading textures/grass.jpg (1 of 2)",
+        "forest: loading models/mapobjects/oak/oak3.md3 (2 of 2)",
+        "forest: loading models/mapobjects/oak/bark.tga (3 of 4)",
+        "forest: loading models/mapobjects/oak/leaves.tga (4 of 4)",
+        "forest: preparing the first view",
+    };
+    EXPECT_EQ(expected, m_loading_captions);
+}
+
+// Escape or the window's close, at whatever reading of the events it comes
+// (while the files load, while the skins are uploaded, while the impostor
+// pictures are made or the first view is drawn), stops the start at the next
+// question, which reads no events again; the log says so once, with no
+// error, and the program leaves without a frame (the quit is set).
+TEST_F(Scene, AQuitAtAnyMomentOfTheStartIsAnsweredAndToldOnce) {
+    cleanup_scene();
+    for (int at : {1, 2, 3, 5, 8, 13}) {
+        SCOPED_TRACE(at);
+        clear_log();
+        m_app.m_quit = false;
+        m_app.m_polls = 0;
+        m_app.m_quit_at_poll = at;
+        build();
+        if (m_app.m_polls < at) {
+            // The start ended before that reading: nothing to answer.
+            EXPECT_FALSE(m_app.get_quit());
+            cleanup_scene();
+            continue;
+        }
+        EXPECT_TRUE(m_app.get_quit());
+        EXPECT_EQ(at, m_app.m_polls) << "the events are not read again once a quit is seen";
+        const std::string log = read_log();
+        const size_t line = log.find("<-> loading stopped: quit requested\n");
+        ASSERT_NE(std::string::npos, line) << log;
+        EXPECT_EQ(line, log.rfind("<-> loading stopped")) << log;
+        EXPECT_EQ(log.size(), line + std::string("<-> loading stopped: quit requested\n").size()) << log;
+        EXPECT_EQ(0, count_log_errors()) << log;
+        cleanup_scene();
+    }
+    m_app.m_quit = false;
+    m_app.m_quit_at_poll = 0;
+    build();
 }
 
 TEST_F(Scene, FirstUpdateShowsTheStartAndPinsTheEyeHeight) {

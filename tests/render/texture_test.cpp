@@ -1,6 +1,7 @@
 #include "render/texture.h"
 
 #include "allocation_hook.h"
+#include "base/stop_check.h"
 #include "render_test_helpers.h"
 #include "support/test_support.h"
 
@@ -335,5 +336,100 @@ TEST(Texture, ZeroPicturesUploadAsGluBuild2DMipmapsWouldBuildThem) {
             EXPECT_EQ(theirs, ours) << what << " level " << level;
         }
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << what;
+    }
+}
+
+// A picture whose sides are not powers of two is scaled to the sides GLU
+// gives it before GLU builds its mipmaps: the texture is the one
+// gluBuild2DMipmaps builds from the picture itself, but for a rounding of
+// its sums now and then, and but for GLU's fault of leaving the last row
+// black when one side keeps its size (the last row here is the picture's).
+TEST(Texture, ScaledPicturesUploadAsGluScalesThem) {
+    ASSERT_TRUE(prepare_gl());
+    struct {
+        int width, height;
+        bool with_alpha;
+        bool glu_blackens_last_row;
+    } cases[] = {{100, 60, false, false}, {101, 61, true, false}, {700, 390, false, false},
+                 {1500, 97, false, false}, {100, 64, false, true}, {5, 4, true, true}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        std::unique_ptr<texture> t(make_texture(c.width, c.height, c.with_alpha, [](int x, int y) {
+            return rgba{(x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x ^ y) & 255, (x * y) & 255};
+        }));
+        const size_t bytes = size_t(c.width) * c.height * (c.with_alpha ? 4 : 3);
+        const std::vector<unsigned char> pixels(t->m_data, t->m_data + bytes);
+        t->upload();
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, c.with_alpha ? GL_RGBA : GL_RGB,
+                          GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        int w = 0, h = 0, rw = 0, rh = 0;
+        const std::vector<unsigned char> ours = read_texture(t->m_id, &w, &h);
+        const std::vector<unsigned char> theirs = read_texture(reference, &rw, &rh);
+        ASSERT_EQ(rw, w) << what;
+        ASSERT_EQ(rh, h) << what;
+        EXPECT_EQ(static_cast<int>(upload_side(c.width)), w) << what;
+        EXPECT_EQ(static_cast<int>(upload_side(c.height)), h) << what;
+        const size_t last_row = size_t(w) * (h - 1) * 4;
+        int off_by_one = 0, further = 0, last_row_dark = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (c.glu_blackens_last_row && i >= last_row) {
+                last_row_dark += theirs[i] == 0 && i % 4 != 3;
+                continue;
+            }
+            const int d = std::abs(ours[i] - theirs[i]);
+            off_by_one += d == 1;
+            further += d > 1;
+        }
+        EXPECT_EQ(0, further) << what;
+        EXPECT_LE(off_by_one, static_cast<int>(ours.size() / 100)) << what;
+        if (c.glu_blackens_last_row) {
+            EXPECT_EQ(w * 3, last_row_dark) << what << ": GLU's last row is black";
+            // Ours is the picture's last row: its row above, scaled alike.
+            int unlike_above = 0;
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    unlike_above += ours[last_row + x * 4 + k] == 0 && ours[last_row - size_t(w) * 4 + x * 4 + k] != 0;
+            EXPECT_LT(unlike_above, w) << what;
+        }
+    }
+}
+
+// Answers yes from the given asking on, and counts the askings.
+struct stop_after {
+    int yes_from;
+    int asked = 0;
+    static bool ask(void* self) {
+        stop_after& s = *static_cast<stop_after*>(self);
+        return ++s.asked >= s.yes_from;
+    }
+};
+
+// Scaling a large picture asks every few rows whether to stop. Asked to,
+// the upload ends there: the texture has its name and no picture, nothing is
+// logged, and the unpacking is as it was.
+TEST(Texture, AStopAskedForWhileAPictureIsScaledEndsTheUpload) {
+    ASSERT_TRUE(prepare_gl());
+    for (int yes_from : {1, 5, 1000000}) {
+        std::unique_ptr<texture> t(
+            make_texture(1000, 600, false, [](int x, int y) { return rgba{x & 255, y & 255, 9, 255}; }));
+        stop_after question{yes_from};
+        const stop_question_scope scope(stop_after::ask, &question);
+        test_support::clear_log();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        t->upload();
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(8, alignment);
+        const bool stopped = yes_from <= question.asked;
+        EXPECT_EQ(stopped ? yes_from : 512 / 16, question.asked) << "a question every 16 of the 512 rows";
+        EXPECT_NE(0u, t->m_id);
+        EXPECT_EQ(stopped ? 0 : 1024, texture_level_parameter(t->m_id, 0, GL_TEXTURE_WIDTH)) << yes_from;
+        EXPECT_EQ(stopped, test_support::read_log().empty()) << test_support::read_log();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
 }

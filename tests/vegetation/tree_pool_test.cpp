@@ -3,6 +3,7 @@
 #include "md3_fixture.h"
 #include "recording_renderer.h"
 
+#include "base/stop_check.h"
 #include "test_support.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
@@ -210,4 +211,31 @@ TEST(tree_pool_without_prototype, StillMakesEmptyPictures) {
     EXPECT_EQ(k_impostor_directions, pool.m_impostor_count);
     EXPECT_EQ(0, r.count("draw_mesh"));
     EXPECT_EQ(k_impostor_directions, r.count("copy_to_texture"));
+}
+
+// The pictures are made one by one, asking before each whether the program
+// wants to stop; asked to, the pool keeps the pictures made and the others
+// stay null, and the main viewport is back.
+TEST_F(pool_test, AStopAskedForBetweenPicturesLeavesTheRestUnmade) {
+    for (int yes_from : {1, 2, 40}) {
+        int asked = 0;
+        struct question {
+            int yes_from;
+            int* asked;
+            static bool ask(void* self) {
+                question& q = *static_cast<question*>(self);
+                return ++*q.asked >= q.yes_from;
+            }
+        } q{yes_from, &asked};
+        const stop_question_scope scope(question::ask, &q);
+        recording_renderer r;
+        tree_pool fresh;
+        fresh.m_model = &proto;
+        fresh.create_impostors(&r, k_impostor_directions);
+        EXPECT_EQ(yes_from, asked);
+        EXPECT_EQ(k_impostor_directions, fresh.m_impostor_count);
+        EXPECT_EQ(yes_from - 1, r.count("copy_to_texture"));
+        for (int i = 0; i < k_impostor_directions; ++i) EXPECT_EQ(i < yes_from - 1, fresh.m_impostors[i] != nullptr);
+        EXPECT_EQ("apply_viewport", r.calls.back());
+    }
 }

@@ -51,6 +51,46 @@ bytes jpeg_from_rows(int width, int height, J_COLOR_SPACE space, int components,
     return result;
 }
 
+bytes jpeg_from_coefficients(int width, int height, const jpeg_coefficient_source& coefficient,
+                             const jpeg_options& options) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_options coded = options;
+    coded.quality = 100;  // every quantisation step 1: the values are stored as given
+    coded.subsample_chroma = false;
+    apply(coded, c);
+    const int columns = (width + 7) / 8, rows = (height + 7) / 8;
+    jvirt_barray_ptr arrays[3];
+    for (jvirt_barray_ptr& a : arrays)
+        a = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, FALSE,
+                                          static_cast<JDIMENSION>(columns), static_cast<JDIMENSION>(rows), 1);
+    (*c.mem->realize_virt_arrays)(reinterpret_cast<j_common_ptr>(&c));
+    for (int component = 0; component < 3; ++component)
+        for (int by = 0; by < rows; ++by) {
+            JBLOCKARRAY row = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), arrays[component],
+                                                           static_cast<JDIMENSION>(by), 1, TRUE);
+            for (int bx = 0; bx < columns; ++bx)
+                for (int k = 0; k < DCTSIZE2; ++k)
+                    row[0][bx][k] = static_cast<JCOEF>(coefficient(component, bx, by, k));
+        }
+    jpeg_write_coefficients(&c, arrays);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    bytes result(out, out + size);
+    std::free(out);
+    return result;
+}
+
 bytes jpeg(int width, int height, J_COLOR_SPACE space, int components, const bytes& samples,
            const jpeg_options& options) {
     const size_t stride = static_cast<size_t>(width) * components;

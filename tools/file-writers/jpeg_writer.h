@@ -26,6 +26,19 @@ using jpeg_row_source = std::function<void(int y, JSAMPLE* row)>;
 bytes jpeg_from_rows(int width, int height, J_COLOR_SPACE space, int components, const jpeg_row_source& fill_row,
                      const jpeg_options& options = {});
 
+// The quantised DCT coefficient k (0 the DC value, then row by row of the
+// 8 x 8 block) of the block at column bx and row by of component c.
+using jpeg_coefficient_source = std::function<int(int c, int bx, int by, int k)>;
+
+// A colour picture of width x height, three components at full resolution,
+// made of the given coefficients (with quantisation tables of ones) and
+// coded as the options ask (their quality and subsampling aside): files no
+// encoder makes from pixels, for what decoding costs at its worst. A
+// Huffman-coded file holds values up to 1023 (2047 for the DC), an
+// arithmetic-coded one up to 16383.
+bytes jpeg_from_coefficients(int width, int height, const jpeg_coefficient_source& coefficient,
+                             const jpeg_options& options = {});
+
 // The same from samples held in memory, rows top first.
 bytes jpeg(int width, int height, J_COLOR_SPACE space, int components, const bytes& samples,
            const jpeg_options& options = {});

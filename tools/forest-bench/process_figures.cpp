@@ -1,5 +1,6 @@
 #include "process_figures.h"
 
+#include "base/thread_clock.h"
 #include "program/scene.h"
 #include "render/texture.h"
 #include "render/vertex.h"
@@ -22,11 +23,7 @@ double seconds_since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
 }
 
-double thread_cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+double thread_cpu_seconds() { return thread_cpu_ns() * 1e-9; }
 
 double seconds_since_process_start() {
     std::ifstream stat("/proc/self/stat");

@@ -286,6 +286,67 @@ bool bitmap_gap(const case_folders& f) {
            save(f.in(k_model), model_naming({"textures/gap.bmp"}));
 }
 
+// grass.jpg and the bark skin: 6143 x 3071 noise in 32 arithmetic-coded
+// scans of successive approximation, 512 coefficient decodings a block, at
+// quality 100 or 90 (237 MiB to decode and upload each).
+bool jpeg_refined_noise_100(const case_folders& f) {
+    return grass_and_bark(f, hostile::jpeg_refined_noise(6143, 3071, 100));
+}
+
+bool jpeg_refined_noise_90(const case_folders& f) {
+    return grass_and_bark(f, hostile::jpeg_refined_noise(6143, 3071, 90));
+}
+
+// ---- honest pictures that are long to prepare --------------------------------
+
+// A side x side 24-bit TGA (108 MB for 6000): a smooth pattern of the given tint.
+bytes large_tga(int side, int tint) {
+    bytes pixels(static_cast<size_t>(side) * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char* p = &pixels[(static_cast<size_t>(y) * side + x) * 3];
+            p[0] = static_cast<unsigned char>(x / 24 + tint);
+            p[1] = static_cast<unsigned char>(y / 24 + 2 * tint);
+            p[2] = static_cast<unsigned char>((x + y) / 48);
+        }
+    return file_writers::tga_true_colour(2, side, side, 24, pixels);
+}
+
+bool large_skins(const case_folders& f) {
+    return save(f.in(k_bark), large_tga(6000, 0)) && save(f.in(k_leaves), large_tga(6000, 90));
+}
+
+// Nine skins, each a 2048 x 2048 photograph with grain, arithmetic-coded
+// progressive (1.3 MB, 49 MiB to decode and upload): an honest model whose
+// pictures count far more steps than they take to decode.
+bool nine_photograph_skins(const case_folders& f) {
+    const bytes photograph = hostile::jpeg_photograph(2048, 2048, 12, jpeg_coding::arithmetic_progressive);
+    std::vector<surface_shape> surfaces;
+    for (int i = 0; i < 9; ++i) {
+        const std::string skin = "textures/photograph" + std::to_string(i) + ".jpg";
+        if (!save(f.in(skin), photograph)) return false;
+        surfaces.push_back(surface("s" + std::to_string(i), 3, {skin}));
+        surfaces.back().triangles = 1;
+    }
+    return save(f.in(k_model), hostile::md3(surfaces));
+}
+
+// The slowest folder every bound lets through, about: the pictures decode
+// for nearly all the folder's decoding time, and those to upload fill the
+// memory all pictures may take (97 %). grass.jpg is a 4000 x 4000
+// photograph with grain (Huffman-coded, scaled up for its upload), the bark
+// skin a 6000 x 6000 TGA (scaled down), and the leaves, loaded last, a
+// 2048 x 1920 JPEG of chosen 15-bit coefficients, arithmetic-coded in one
+// scan (the most decoding time a byte of picture memory can ask), which
+// takes the rest of the time: were it to pass the budget on a slower
+// machine, it would be refused with all the time spent and the other
+// pictures loaded.
+bool slowest_within_bounds(const case_folders& f) {
+    return save(f.in(k_grass), hostile::jpeg_photograph(4000, 4000, 12, jpeg_coding::baseline)) &&
+           save(f.in(k_bark), large_tga(6000, 0)) && unlink(f.in(k_leaves).c_str()) == 0 &&
+           save(f.in(k_leaves) + ".jpg", hostile::jpeg_costly_coefficients(2048, 1920, jpeg_coding::arithmetic));
+}
+
 // ---- links out of the folder, and devices -----------------------------------
 
 bool skin_link_out(const case_folders& f) {
@@ -367,6 +428,16 @@ const hostile_case k_cases[] = {
      pcx_long_rows},
     {"bitmap-gap", "a skin that is a 1 x 1 bitmap whose row lies 255 MiB after its colour table, nothing on disk",
      bitmap_gap},
+    // Pictures within every bound of that round, slow because every scan is
+    // costly to decode, and honest pictures long to scale and upload.
+    {"jpeg-refined-noise", "grass.jpg and the bark skin: 6143 x 3071 noise, quality 100, arithmetic, 32 scans of "
+     "successive approximation, 512 coefficient decodings a block", jpeg_refined_noise_100},
+    {"jpeg-refined-noise-90", "the same at quality 90", jpeg_refined_noise_90},
+    {"large-skins", "bark.tga and leaves.tga: honest 6000 x 6000 24-bit TGAs (108 MB each)", large_skins},
+    {"slowest-within-bounds", "grass.jpg a 4000 x 4000 photograph, bark.tga a 6000 x 6000 TGA, the leaves "
+     "2048 x 1920 of chosen 15-bit coefficients, arithmetic", slowest_within_bounds},
+    {"nine-photograph-skins", "a model of nine skins: 2048 x 2048 photographs with grain, arithmetic-coded "
+     "progressive JPEGs", nine_photograph_skins},
     {"skin-link-out", "bark.tga a link to a picture outside the folder, leaves.tga one that climbs out",
      skin_link_out},
     {"models-link-out", "models a link to a copy of the models folder outside", models_link_out},

@@ -115,6 +115,79 @@ bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad) {
     return jpeg_with_scans(b, count, 1, 63, 0, 0);
 }
 
+namespace {
+
+// The xorshift generator, from its start: the same noise on every call.
+const uint32_t k_random_start = 2463534242u;
+
+uint32_t next_random(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// width x height colour noise coded with the options given.
+bytes noise(int width, int height, const jpeg_options& options) {
+    uint32_t state = k_random_start;
+    const size_t samples = static_cast<size_t>(width) * 3;
+    auto fill_row = [&](int, JSAMPLE* row) {
+        for (size_t i = 0; i < samples; ++i) row[i] = static_cast<JSAMPLE>(next_random(state) >> 24);
+    };
+    return jpeg_from_rows(width, height, JCS_RGB, 3, fill_row, options);
+}
+
+}  // namespace
+
+bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding) {
+    jpeg_options options;
+    options.quality = quality;
+    options.subsample_chroma = false;
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    return noise(width, height, options);
+}
+
+bytes jpeg_photograph(int width, int height, int grain, jpeg_coding coding) {
+    jpeg_options options;
+    options.quality = 90;
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    uint32_t state = k_random_start;
+    auto fill_row = [&](int y, JSAMPLE* row) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int smooth = (x / 4) * (7 + c) + (y / 2) * (13 - c);
+                const int grains = grain > 0 ? static_cast<int>(next_random(state) % (2 * grain + 1)) - grain : 0;
+                row[x * 3 + c] = static_cast<JSAMPLE>(std::min(255, std::max(0, (smooth & 255) + grains)));
+            }
+    };
+    return jpeg_from_rows(width, height, JCS_RGB, 3, fill_row, options);
+}
+
+bytes jpeg_refined_noise(int width, int height, int quality) {
+    jpeg_options options;
+    options.quality = quality;
+    options.arithmetic = true;
+    options.subsample_chroma = false;
+    for (int a = 7; a >= 0; --a) options.scans.push_back(jpeg_scan_info{3, {0, 1, 2}, 0, 0, a == 7 ? 0 : a + 1, a});
+    for (int c = 0; c < 3; ++c)
+        for (int a = 7; a >= 0; --a) options.scans.push_back(jpeg_scan_info{1, {c}, 1, 63, a == 7 ? 0 : a + 1, a});
+    return noise(width, height, options);
+}
+
+bytes jpeg_costly_coefficients(int width, int height, jpeg_coding coding) {
+    jpeg_options options;
+    options.arithmetic = coding == jpeg_coding::arithmetic || coding == jpeg_coding::arithmetic_progressive;
+    options.progressive = coding == jpeg_coding::progressive || coding == jpeg_coding::arithmetic_progressive;
+    const uint32_t largest = options.arithmetic ? 16383 : 1023;
+    uint32_t state = k_random_start;
+    return jpeg_from_coefficients(
+        width, height,
+        [&](int, int, int, int) { return static_cast<int>(next_random(state) % (2 * largest + 1)) - int(largest); },
+        options);
+}
+
 bool save_pcx_with_long_rows(const std::string& path, int width, int height, int bytes_per_line) {
     pcx_fields s;
     s.xmax = width - 1;

@@ -66,6 +66,33 @@ bytes jpeg_repeated_refinements(int width, int height, int count, size_t pad = 0
 // warning, each copy going over every block again.
 bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad = 0);
 
+// A colour picture of width x height noise (every sample drawn at random,
+// the same on every call), coded as asked at the given quality without
+// chroma subsampling: the costliest honest content, which libjpeg takes the
+// longest to decode with each of its scan scripts.
+bytes jpeg_noise(int width, int height, int quality, jpeg_coding coding);
+
+// A colour picture of width x height with a photograph's share of work:
+// smooth stretches and a little detail, grain of up to `grain` levels either
+// way on every sample (the same on every call; 0 for none), chroma
+// subsampled, coded as asked at quality 90.
+bytes jpeg_photograph(int width, int height, int grain, jpeg_coding coding);
+
+// The same noise arithmetic-coded in 32 scans of successive approximation:
+// the DC values of the three components and each component's whole AC band,
+// each from bit 7 down to bit 0. That is 8 + 8 x 63 = 512 coefficient
+// decodings a block, nearly all of them arithmetic refinements of
+// coefficients that noise leaves nonzero: the costliest decoding a scan
+// script can ask of libjpeg for that count.
+bytes jpeg_refined_noise(int width, int height, int quality);
+
+// A colour picture of width x height whose every coefficient is a random
+// value as large as its coding holds (from -16383 to 16383 arithmetic-coded,
+// -1023 to 1023 Huffman-coded): no encoder makes it from pixels, and it asks
+// the decoder for about the most work a coefficient can take (some thirty
+// decisions each of an arithmetic decoder).
+bytes jpeg_costly_coefficients(int width, int height, jpeg_coding coding = jpeg_coding::arithmetic);
+
 // A PCX claiming width x height pixels and bytes_per_line indices a row,
 // with nothing on disk between its header and its palette: a sparse file
 // just long enough for its rows in runs of 63 indices.
