@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 image::image()
@@ -46,7 +47,7 @@ void image::set_data(unsigned char* buffer) {
     m_data = buffer;
 }
 
-texture::texture() : m_id(0) {}
+texture::texture() : m_id(0), m_max_side(0) {}
 
 namespace {
 
@@ -84,6 +85,26 @@ bool upload_zero_mipmaps(const image& picture, GLenum format) {
     return true;
 }
 
+// A 32-bit picture with a side past its m_max_side is given to GLU as a copy
+// scaled down to at most that side, so that the texture holds no more texels
+// than that. False (nothing done) for any other picture, or when the copy
+// cannot be had: the picture is then uploaded whole.
+bool upload_reduced(const texture& picture, GLenum format) {
+    const int most = picture.m_max_side;
+    if (format != GL_RGBA || most <= 0 || (picture.m_width <= most && picture.m_height <= most)) return false;
+    const int width = picture.m_width < most ? picture.m_width : most;
+    const int height = picture.m_height < most ? picture.m_height : most;
+    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[static_cast<size_t>(width) * height * 4]);
+    if (!copy) return false;
+    if (gluScaleImage(format, picture.m_width, picture.m_height, GL_UNSIGNED_BYTE, picture.m_data, width, height,
+                      GL_UNSIGNED_BYTE, copy.get()) != 0)
+        return false;
+    g_log.info("texture (width %d, height %d) is drawn from a copy of %d x %d", picture.m_width, picture.m_height,
+               width, height);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, format, GL_UNSIGNED_BYTE, copy.get());
+    return true;
+}
+
 }  // namespace
 
 void texture::upload() {
@@ -96,7 +117,7 @@ void texture::upload() {
     GLint old_alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, m_row_alignment == 4 ? 4 : 1);
-    if (!upload_zero_mipmaps(*this, format))
+    if (!upload_zero_mipmaps(*this, format) && !upload_reduced(*this, format))
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, m_width, m_height, format, GL_UNSIGNED_BYTE, m_data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_format == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
