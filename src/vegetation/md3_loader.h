@@ -11,9 +11,9 @@ class model_instance;
 // What a model may cost. Every tree near the camera draws the whole model in
 // every frame and holds a world-space copy of its first frame's vertices (32
 // bytes each); every frame of the file is decoded once, into the prototype.
-// The limits lie well above any real model (the figures are in
-// docs/reliability.md)
-// and keep every frame of an accepted model within a few normal frames.
+// The limits lie above the figures of real models (docs/reliability.md
+// gives them) and keep every frame of an accepted model within about three
+// normal frames, whatever its shape, its skins' alpha or their size.
 // Totals over all surfaces:
 constexpr long long k_md3_max_model_vertices = 4096;    // vertices of one frame
 constexpr long long k_md3_max_model_triangles = 4096;

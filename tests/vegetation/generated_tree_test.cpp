@@ -77,7 +77,8 @@ TEST_F(generated_tree, LoadsWithoutAnErrorAndKeepsWithinItsBudget) {
 }
 
 // The figures that the model limits come from (docs/reliability.md): our tree
-// costs well within what a model may cost to draw.
+// costs within what a model may cost to draw, the view area and layers with
+// the least room to spare.
 TEST_F(generated_tree, CostsToDrawWhatTheLimitsWereSetFrom) {
     const std::string file = read_file(k_data + "/models/mapobjects/oak/oak3.md3");
     std::vector<md3_surface> surfaces;

@@ -142,11 +142,11 @@ bytes md3_stacked_triangles(int triangles, double half = 4, const std::vector<st
 // above the model's floor, stands a stack of as many layers as `layers`
 // allows, a unit thick, of upright squares facing along x (the way the
 // benchmark's flight approaches a tree), as wide as the view area allows,
-// their texture
-// coordinates spread over `repeats` repeats of the skin; as many triangles
-// as the rest of the extent allows are slivers across the box, long but of
-// little area, side by side; the others are small right triangles (legs
-// half / 32) facing along x on a lattice in the upper half of the box.
+// their texture coordinates spread over `repeats` repeats of the skin; as
+// many triangles as the rest of the extent allows are slivers across the
+// box, long but of little area, side by side; the others are small right
+// triangles (legs half / 32) facing along x on a lattice in the upper half
+// of the box.
 bytes md3_at_limits(int vertices, int triangles, double view_area, double layers, double extent, double half,
                     const std::vector<std::string>& shaders = {}, double repeats = 1);
 
