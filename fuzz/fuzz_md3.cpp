@@ -1,6 +1,6 @@
-// Feeds bytes to load_md3 as a model file, measures what one near view of
-// the model costs to draw against the limits (a model cheap to store and
-// costly to draw is a finding), then takes the model through what the
+// Feeds bytes to load_md3 as a model file, measures what near views of the
+// model from ten sides cost to draw against the limits (a model cheap to
+// store and costly to draw is a finding), then takes the model through what the
 // program does with it: a pool of copies stood on the ground, frames seen
 // from several places (the near/far choice, mesh copies made and released,
 // impostor pictures made and chosen), drawn into a renderer that checks what
@@ -79,9 +79,9 @@ void check_model(const model_instance& model) {
     }
 }
 
-// A model that loads costs no more to draw than the limits allow: one near
-// view, measured on what the tree hands the renderer, against the bounds
-// that the vertex, triangle, depth and extent limits give that view.
+// A model that loads costs no more to draw than the limits allow: near
+// views from ten sides, measured on what the tree hands the renderer, against
+// the bounds that the vertex, triangle, view area and extent limits give each.
 void check_drawing_cost(model_instance& model) {
     long long vertices = 0;
     for (int i = 0; i < model.m_mesh_count; ++i) vertices += model.m_meshes[i]->m_vertex_count;
@@ -89,11 +89,13 @@ void check_drawing_cost(model_instance& model) {
     // The loader measures in double precision, the model keeps a float.
     if (model.m_radius > k_md3_max_radius * (1 + 1e-5)) fault("a model is larger than the limit");
     checking_renderer r;
-    const draw_cost::view_cost view = draw_cost::measure_near_view(model, r);
-    if (view.triangles > k_md3_max_model_triangles) fault("a near view draws more triangles than the limit");
-    if (!(view.pixels <= view.max_pixels)) fault("a near view covers more pixels than the depth limit allows");
-    if (!(view.edge_pixels <= view.max_edge_pixels))
-        fault("a near view's triangles reach further than the extent limit allows");
+    for (const vec3& side : draw_cost::k_view_directions) {
+        const draw_cost::view_cost view = draw_cost::measure_near_view(model, r, side);
+        if (view.triangles > k_md3_max_model_triangles) fault("a near view draws more triangles than the limit");
+        if (!(view.pixels <= view.max_pixels)) fault("a near view covers more pixels than the view area limit allows");
+        if (!(view.edge_pixels <= view.max_edge_pixels))
+            fault("a near view's triangles reach further than the extent limit allows");
+    }
 }
 
 // The program's course with a loaded model, on a small scale: eight trees

@@ -241,20 +241,23 @@ void put_hostile_models(const seed_output& put) {
     put("md3/skin-spellings.md3", hostile::md3({surface("a", 4, {"skin.tga"}), surface("b", 4, {"./skin.tga"}),
                                                 surface("c", 4, {".//skin.tga"}), surface("d", 4, {"skin"})}));
     put("md3/big-surface.md3", hostile::md3({surface("big", 4096, {"skin.tga"})}));
-    // Cheap to store, costly to draw: stacked triangles past the depth and
-    // just within it, long slivers past the extent, a box past the radius,
-    // surfaces past the vertices a model may have, and the costliest kind of
-    // model within every limit.
+    // Cheap to store, costly to draw: stacked triangles past the view area
+    // and just within it, upright squares stacked in one slab and in one
+    // place, long slivers past the extent, a box past the radius, surfaces
+    // past the vertices a model may have, and the costliest kind of model
+    // within every limit.
     put("md3/stacked-triangles.md3", hostile::md3_stacked_triangles(128, 4, {"skin.tga"}));
-    put("md3/stacked-within-depth.md3", hostile::md3_stacked_triangles(26, 4, {"skin.tga"}));
-    put("md3/long-slivers.md3", hostile::md3_at_limits(300, 300, 4, 600, 9.2, {"skin.tga"}));
+    put("md3/stacked-within-view-area.md3", hostile::md3_stacked_triangles(11, 4, {"skin.tga"}));
+    put("md3/slab.md3", hostile::md3_upright_stack(25, 22.5, 0.05, 62, {"skin.tga"}));
+    put("md3/dense-stack.md3", hostile::md3_upright_stack(240, 2, 1.0 / 119, 1, {"skin.tga"}, 9.2, 1.75 - 9.2));
+    put("md3/long-slivers.md3", hostile::md3_at_limits(1200, 300, 400, 24, 500, 9.2, {"skin.tga"}));
     put("md3/past-radius.md3", hostile::md3_stacked_triangles(2, 9.3, {"skin.tga"}));
-    hostile::surface_shape points = surface("points", 4096, {"skin.tga"});
+    hostile::surface_shape points = surface("points", 2048, {"skin.tga"});
     points.triangles = 0;
-    hostile::surface_shape more_points = surface("more", 4097, {"skin.tga"});
+    hostile::surface_shape more_points = surface("more", 2049, {"skin.tga"});
     more_points.triangles = 0;
     put("md3/vertex-total.md3", hostile::md3({points, more_points}));
-    put("md3/within-limits.md3", hostile::md3_at_limits(1024, 1024, 7.9, 507, 9.2, {"skin.tga"}));
+    put("md3/within-limits.md3", hostile::md3_at_limits(1024, 1024, 490, 31.5, 380, 9.2, {"skin.tga"}, 62));
 }
 
 }  // namespace

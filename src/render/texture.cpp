@@ -48,7 +48,7 @@ void image::set_data(unsigned char* buffer) {
     m_data = buffer;
 }
 
-texture::texture() : m_id(0) {}
+texture::texture() : m_id(0), m_max_side(0) {}
 
 namespace {
 
@@ -60,23 +60,42 @@ bool all_zero(const unsigned char* p, size_t n) {
     return true;
 }
 
+// The sides a picture is uploaded at: GLU's power-of-two sides
+// (upload_side) and, for a 32-bit picture with a limit (m_max_side), at most
+// that limit each. *reduced tells whether the limit made them smaller.
+void upload_sides(const texture& picture, GLenum format, int* width, int* height, bool* reduced) {
+    *width = static_cast<int>(upload_side(picture.m_width));
+    *height = static_cast<int>(upload_side(picture.m_height));
+    const int most = picture.m_max_side;
+    *reduced = format == GL_RGBA && most > 0 && (picture.m_width > most || picture.m_height > most);
+    if (!*reduced) return;
+    if (*width > most) *width = most;
+    if (*height > most) *height = most;
+}
+
 // gluBuild2DMipmaps of a picture whose bytes are all zero and whose sides are
 // powers of two within the size limit gives every level, down to 1 x 1, zero
 // texels: the impostor pictures start so. Giving those levels straight from
-// the zero buffer makes the same texture without GLU filtering each level.
+// the zero buffer makes the same texture without GLU filtering each level,
+// from the picture's upload sides down (a reduced copy of zeros is zeros).
 // False (nothing done) for any other picture.
-bool upload_zero_mipmaps(const image& picture, GLenum format) {
-    int width = picture.m_width, height = picture.m_height;
-    if (!is_power_of_two(width) || !is_power_of_two(height)) return false;
+bool upload_zero_mipmaps(const texture& picture, GLenum format) {
+    if (!is_power_of_two(picture.m_width) || !is_power_of_two(picture.m_height)) return false;
     const int bytes_per_pixel = format == GL_RGBA ? 4 : 3;
     if (picture.m_bpp != bytes_per_pixel * 8) return false;
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (width > max_size || height > max_size) return false;
-    size_t row = static_cast<size_t>(width) * bytes_per_pixel;
+    if (picture.m_width > max_size || picture.m_height > max_size) return false;
+    size_t row = static_cast<size_t>(picture.m_width) * bytes_per_pixel;
     if (picture.m_row_alignment == 4) row = (row + 3) / 4 * 4;
-    if (!all_zero(picture.m_data, row * height)) return false;
-    // Every smaller level needs fewer bytes than level 0, so the same buffer serves.
+    if (!all_zero(picture.m_data, row * picture.m_height)) return false;
+    int width = 0, height = 0;
+    bool reduced = false;
+    upload_sides(picture, format, &width, &height, &reduced);
+    if (reduced)
+        g_log.info("texture (width %d, height %d) is drawn from a copy of %d x %d", picture.m_width,
+                   picture.m_height, width, height);
+    // Every smaller level needs fewer bytes than the picture, so the same buffer serves.
     for (int level = 0;; ++level) {
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, format, GL_UNSIGNED_BYTE, picture.m_data);
         if (width == 1 && height == 1) break;
@@ -86,15 +105,16 @@ bool upload_zero_mipmaps(const image& picture, GLenum format) {
     return true;
 }
 
-// gluBuild2DMipmaps of the picture. GLU scales a picture whose sides are not
-// powers of two in one call, which takes a second for 6000 x 6000 pixels;
-// scaled here first, to the same sides, the work is done a strip of rows at
-// a time and stops when the program does. False when it stopped. A picture
-// GLU would shrink further to fit the driver's largest texture, or whose
-// scaled copy finds no memory, is left to GLU whole.
-bool build_mipmaps(image& picture, GLenum format) {
-    const int width = static_cast<int>(upload_side(picture.m_width));
-    const int height = static_cast<int>(upload_side(picture.m_height));
+// gluBuild2DMipmaps of the picture at its upload sides. GLU scales a picture
+// whose sides are not those in one call, which takes a second for 6000 x
+// 6000 pixels; scaled here first, the work is done a strip of rows at a time
+// and stops when the program does. False when it stopped. A picture GLU
+// would shrink further to fit the driver's largest texture, or whose scaled
+// copy finds no memory, is left to GLU whole.
+bool build_mipmaps(texture& picture, GLenum format) {
+    int width = 0, height = 0;
+    bool reduced = false;
+    upload_sides(picture, format, &width, &height, &reduced);
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     const bool scaled = width != picture.m_width || height != picture.m_height;
@@ -110,6 +130,9 @@ bool build_mipmaps(image& picture, GLenum format) {
     if (!scale_picture(picture.m_data, picture.m_width, picture.m_height, bytes_per_pixel, picture.m_row_alignment,
                        copy.get(), width, height))
         return false;
+    if (reduced)
+        g_log.info("texture (width %d, height %d) is drawn from a copy of %d x %d", picture.m_width,
+                   picture.m_height, width, height);
     if (!picture.m_keep_pixels) picture.set_data(nullptr);  // the copy is all the upload needs
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, format, GL_UNSIGNED_BYTE, copy.get());

@@ -50,6 +50,14 @@ public:
     void upload() override;
 
     unsigned int m_id;
+    // The most texels a side of a 32-bit picture is drawn from; 0: no limit.
+    // A 32-bit picture is minified from its full-size level alone (the
+    // impostor pictures need that: the frame buffer replaces that level
+    // only), so where it is drawn far smaller than it is, neighbouring
+    // fragments fetch texels far apart, and a picture larger than the
+    // processor's caches makes nearly every fetch a miss. A larger picture
+    // is drawn from a copy reduced to this size.
+    int m_max_side;
 };
 
 // The side GLU gives a picture's side for its mipmaps: the power of two

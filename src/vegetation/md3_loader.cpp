@@ -338,67 +338,22 @@ bool parse_md3(const unsigned char* data, size_t size_in, std::vector<md3_surfac
     if (!(cost.radius <= k_md3_max_radius))
         return fail(problem, "is too large to draw: its bounding radius is %.1f units (at most %g)", cost.radius,
                     k_md3_max_radius);
-    if (!(cost.depth <= k_md3_max_depth))
+    if (!(cost.view_area <= k_md3_max_view_area))
         return fail(problem,
-                    "is too costly to draw: its triangles cover %.1f times the area of its bounding disc (at most %g)",
-                    cost.depth, k_md3_max_depth);
+                    "is too costly to draw: seen from its costliest side, its triangles cover %.1f square units, every "
+                    "layer counted (at most %g)",
+                    cost.view_area, k_md3_max_view_area);
     if (!(cost.extent <= k_md3_max_extent))
         return fail(problem,
                     "is too costly to draw: its triangles' longest edges add up to %.1f times its bounding radius (at "
                     "most %g)",
                     cost.extent, k_md3_max_extent);
+    if (!(cost.layers <= k_md3_max_layers))
+        return fail(problem,
+                    "is too costly to draw: its triangles lie %.1f layers deep in one cube of side %g (at most %g)",
+                    cost.layers, cost.layers_side, k_md3_max_layers);
     surfaces->swap(result);
     return true;
-}
-
-md3_drawing_cost md3_cost(const std::vector<md3_surface>& surfaces) {
-    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
-    double area = 0, length = 0;
-    for (const md3_surface& surface : surfaces) {
-        const md3_mesh* mesh = surface.mesh.get();
-        if (!mesh || mesh->m_vertex_count <= 0) continue;
-        for (int v = 0; v < mesh->m_vertex_count; ++v) {
-            const vec3& p = mesh->m_vertices[v].position;
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = any ? std::fmin(lo[k], c[k]) : c[k];
-                hi[k] = any ? std::fmax(hi[k], c[k]) : c[k];
-            }
-            any = true;
-        }
-        for (int t = 0; t < mesh->m_triangle_count; ++t) {
-            const uint16_t* i = mesh->m_triangle_list[t].index;
-            double p[3][3];
-            for (int k = 0; k < 3; ++k) {
-                const vec3& v = mesh->m_vertices[i[k]].position;
-                p[k][0] = v.x;
-                p[k][1] = v.y;
-                p[k][2] = v.z;
-            }
-            double e[3][3];
-            double longest = 0;  // squared
-            for (int k = 0; k < 3; ++k) {
-                for (int c = 0; c < 3; ++c) e[k][c] = p[(k + 1) % 3][c] - p[k][c];
-                longest = std::fmax(longest, e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]);
-            }
-            const double n[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
-                                 e[0][0] * e[2][1] - e[0][1] * e[2][0]};
-            area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            length += std::sqrt(longest);
-        }
-    }
-    md3_drawing_cost cost;
-    double r2 = 0;
-    for (int k = 0; k < 3; ++k) r2 += 0.25 * (hi[k] - lo[k]) * (hi[k] - lo[k]);
-    cost.radius = std::sqrt(r2);
-    // A triangle with an edge of positive length spans a box of positive
-    // size; positions are multiples of 1/2048, so r2 cannot round to zero.
-    if (length > 0) {
-        cost.depth = area / (3.14159265358979323846 * r2);
-        cost.extent = length / cost.radius;
-    }
-    return cost;
 }
 
 namespace {
@@ -458,6 +413,7 @@ public:
         }
         texture* t = new texture();
         t->m_keep_pixels = false;  // drawn from the driver's copy once uploaded
+        t->m_max_side = k_md3_max_skin_side;
         m_by_name[key] = t;
         if (found) m_by_file[file] = t;
         if (outside) {

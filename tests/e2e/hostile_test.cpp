@@ -237,12 +237,13 @@ TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {
         bool trees;  // the model loads and trees are drawn
     } cases[] = {
         {"300 small surfaces", hostile::md3(std::vector<hostile::surface_shape>(300, part(30, 30))), false},
-        {"32 surfaces of 256 vertices", hostile::md3(std::vector<hostile::surface_shape>(32, part(256, 8))), true},
+        {"32 surfaces of 128 vertices", hostile::md3(std::vector<hostile::surface_shape>(32, part(128, 8))), true},
         {"32 surfaces of 2000 vertices", hostile::md3(std::vector<hostile::surface_shape>(32, part(2000, 8))), false},
         {"one surface of 65536 vertices", hostile::md3({part(65536, 65536)}), false},
         {"the costliest model within the limits",
          hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices), static_cast<int>(k_md3_max_model_triangles),
-                                0.99 * k_md3_max_depth, 0.99 * k_md3_max_extent, 9.2, {k_bark}),
+                                0.99 * k_md3_max_view_area, 0.99 * k_md3_max_layers, 0.99 * k_md3_max_extent, 9.2,
+                                {k_bark}),
          true},
     };
     for (const auto& c : cases) {
@@ -323,10 +324,12 @@ TEST(Hostile, AModelCostlyToDrawIsRefusedAndEscapeStillEndsTheProgram) {
         hostile::bytes model;
         const char* error;
     } cases[] = {
-        // 98 KB that would cover the screen thousands of times a frame.
-        {"8192 stacked triangles", hostile::md3_stacked_triangles(8192, 4, {k_bark}),
-         "is too costly to draw: its triangles cover 2458.5 times the area of its bounding disc (at most 8)"},
-        {"long slivers", hostile::md3_at_limits(1000, 1000, 7.9, 1000, 9.2, {k_bark}),
+        // 49 KB that would cover the screen thousands of times a frame.
+        {"4096 stacked triangles", hostile::md3_stacked_triangles(4096, 4, {k_bark}),
+         "is too costly to draw: seen from its costliest side, its triangles cover 185363"},
+        {"upright squares in a slab", hostile::md3_upright_stack(25, 22.5, 0.05, 62, {k_bark}),
+         "is too costly to draw: seen from its costliest side, its triangles cover 6328"},
+        {"long slivers", hostile::md3_at_limits(4000, 1000, 400, 24, 1000, 9.2, {k_bark}),
          "is too costly to draw: its triangles' longest edges add up to"},
         {"a box past the radius", hostile::md3_stacked_triangles(2, 15, {k_bark}),
          "is too large to draw: its bounding radius is 26.0 units (at most 16)"},

@@ -193,6 +193,52 @@ TEST(Texture, UploadWithoutPixelsOnlyMakesAName) {
     EXPECT_TRUE(test_support::read_log().empty());
 }
 
+// A 32-bit picture is minified from its full-size level alone: one with a
+// side past its m_max_side is drawn from a copy reduced to that side, so that
+// however far apart its texels are fetched, they lie within a small texture.
+// Pictures within the limit, of 24 bits or without one upload whole.
+TEST(Texture, A32BitPicturePastItsLimitIsDrawnFromAReducedCopy) {
+    ASSERT_TRUE(prepare_gl());
+    const struct {
+        int width, height;
+        bool with_alpha;
+        int max_side;
+        int drawn_width, drawn_height;  // level 0
+        rgba colour;                    // of every pixel
+    } cases[] = {
+        {64, 40, true, 16, 16, 16, {10, 200, 30, 0}}, {64, 8, true, 16, 16, 8, {10, 200, 30, 0}},
+        {16, 16, true, 16, 16, 16, {10, 200, 30, 0}}, {64, 40, true, 0, 64, 32, {10, 200, 30, 0}},
+        {64, 40, false, 16, 64, 32, {10, 200, 30, 0}},
+        {64, 64, true, 16, 16, 16, {0, 0, 0, 0}},  // zeros take a path of their own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.with_alpha ? " RGBA" : " RGB") +
+                     " at most " + std::to_string(c.max_side));
+        test_support::clear_log();
+        std::unique_ptr<texture> t(
+            make_texture(c.width, c.height, c.with_alpha, [&](int, int) { return c.colour; }));
+        t->m_max_side = c.max_side;
+        t->upload();
+        EXPECT_EQ(c.drawn_width, texture_level_parameter(t->m_id, 0, GL_TEXTURE_WIDTH));
+        EXPECT_EQ(c.drawn_height, texture_level_parameter(t->m_id, 0, GL_TEXTURE_HEIGHT));
+        EXPECT_EQ(c.with_alpha ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR,
+                  texture_parameter(t->m_id, GL_TEXTURE_MIN_FILTER));
+        int w = 0, h = 0;
+        const std::vector<unsigned char> pixels = read_texture(t->m_id, &w, &h);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ((std::vector<int>{c.colour.r, c.colour.g, c.colour.b, c.with_alpha ? c.colour.a : 255}),
+                  (std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}));
+        std::vector<std::string> log;
+        if (c.drawn_width < c.width && c.with_alpha)
+            log.push_back("<-> texture (width " + std::to_string(c.width) + ", height " + std::to_string(c.height) +
+                          ") is drawn from a copy of " + std::to_string(c.drawn_width) + " x " +
+                          std::to_string(c.drawn_height));
+        log.push_back(upload_line(c.width, c.height, t->m_id));
+        EXPECT_EQ(log, test_support::log_lines());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+}
+
 // Row lengths that are not a multiple of 4 bytes must not be read as if they
 // were padded: the level-0 picture comes back exactly as given.
 TEST(Texture, RowsOfAnyLengthUploadExactly) {

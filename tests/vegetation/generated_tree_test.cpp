@@ -76,8 +76,9 @@ TEST_F(generated_tree, LoadsWithoutAnErrorAndKeepsWithinItsBudget) {
     EXPECT_GT(solid, skin->m_width * skin->m_height / 4);
 }
 
-// The figures that the model limits come from (see the README): our tree
-// costs well within what a model may cost to draw.
+// The figures that the model limits come from (docs/reliability.md): our tree
+// costs within what a model may cost to draw, the view area and layers with
+// the least room to spare.
 TEST_F(generated_tree, CostsToDrawWhatTheLimitsWereSetFrom) {
     const std::string file = read_file(k_data + "/models/mapobjects/oak/oak3.md3");
     std::vector<md3_surface> surfaces;
@@ -86,13 +87,16 @@ TEST_F(generated_tree, CostsToDrawWhatTheLimitsWereSetFrom) {
         << problem;
     const md3_drawing_cost cost = md3_cost(surfaces);
     EXPECT_NEAR(7.85, cost.radius, 0.01);
-    EXPECT_NEAR(4.0, cost.depth, 0.05);
+    EXPECT_NEAR(416, cost.view_area, 1);
     EXPECT_NEAR(192, cost.extent, 1);
+    EXPECT_NEAR(22.7, cost.layers, 0.1);
+    EXPECT_EQ(4.0, cost.layers_side);
     EXPECT_LE(2 * cost.radius, k_md3_max_radius + 0.5);
-    EXPECT_LE(2 * cost.depth, k_md3_max_depth + 0.1);
-    EXPECT_LE(2 * cost.extent, k_md3_max_extent);
-    EXPECT_LE(6 * (tree.m_meshes[0]->m_vertex_count + tree.m_meshes[1]->m_vertex_count), k_md3_max_model_vertices);
-    EXPECT_LE(9 * (tree.m_meshes[0]->m_triangle_count + tree.m_meshes[1]->m_triangle_count),
+    EXPECT_LE(1.2 * cost.view_area, k_md3_max_view_area);
+    EXPECT_LE(1.9 * cost.extent, k_md3_max_extent);
+    EXPECT_LE(1.4 * cost.layers, k_md3_max_layers);
+    EXPECT_LE(3 * (tree.m_meshes[0]->m_vertex_count + tree.m_meshes[1]->m_vertex_count), k_md3_max_model_vertices);
+    EXPECT_LE(4 * (tree.m_meshes[0]->m_triangle_count + tree.m_meshes[1]->m_triangle_count),
               k_md3_max_model_triangles);
 }
 

@@ -114,11 +114,11 @@ TEST(md3_corpus, EveryFileLoadsAsAModel) {
     }
 }
 
-// The figures that the model limits come from (see the README): the most
+// The figures that the model limits come from (docs/reliability.md): the most
 // that any of these files holds or costs to draw, far within the limits.
 TEST(md3_corpus, TheFilesCostToDrawWhatTheLimitsWereSetFrom) {
     long long vertices = 0, triangles = 0, records = 0;
-    double radius = 0, depth = 0, extent = 0, least_depth = 1e9;
+    double radius = 0, view_area = 0, extent = 0, layers = 0;
     for (const model_facts& m : corpus()) {
         SCOPED_TRACE(m.file);
         const std::string data = read_file(data_path(std::string("md3/") + m.file));
@@ -137,23 +137,24 @@ TEST(md3_corpus, TheFilesCostToDrawWhatTheLimitsWereSetFrom) {
         triangles = std::max(triangles, t);
         records = std::max(records, r);
         radius = std::max(radius, cost.radius);
-        depth = std::max(depth, cost.depth);
+        view_area = std::max(view_area, cost.view_area);
         extent = std::max(extent, cost.extent);
-        if (t > 0) least_depth = std::min(least_depth, cost.depth);
+        layers = std::max(layers, cost.layers);
     }
     EXPECT_EQ(2340, vertices);
     EXPECT_EQ(2663, triangles);
     EXPECT_EQ(4069, records);
     EXPECT_NEAR(2.24, radius, 0.01);
-    EXPECT_NEAR(0.45, least_depth, 0.01);
-    EXPECT_NEAR(1.40, depth, 0.01);
+    EXPECT_NEAR(9.8, view_area, 0.1);
     EXPECT_NEAR(197, extent, 1);
-    EXPECT_LE(3 * vertices, k_md3_max_model_vertices);
-    EXPECT_LE(3 * triangles, k_md3_max_model_triangles);
+    EXPECT_NEAR(3.41, layers, 0.01);
+    EXPECT_LE(1.5 * vertices, k_md3_max_model_vertices);
+    EXPECT_LE(1.5 * triangles, k_md3_max_model_triangles);
     EXPECT_LE(64 * records, k_md3_max_vertex_records);
     EXPECT_LE(7 * radius, k_md3_max_radius);
-    EXPECT_LE(5 * depth, k_md3_max_depth);
-    EXPECT_LE(2 * extent, k_md3_max_extent);
+    EXPECT_LE(50 * view_area, k_md3_max_view_area);
+    EXPECT_LE(1.9 * extent, k_md3_max_extent);
+    EXPECT_LE(9 * layers, k_md3_max_layers);
 }
 
 TEST(md3_corpus, AModelWithoutSurfacesLoadsEmpty) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sys/stat.h>
 
@@ -37,11 +39,12 @@ std::vector<std::string> errors() {
 }
 
 // The costliest model within the limits: the most vertices and triangles,
-// depth and extent just below theirs, as large as the radius allows.
+// view area, layers and extent just below theirs, as large as the radius
+// allows.
 hostile::bytes at_limits() {
     return hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices),
-                                  static_cast<int>(k_md3_max_model_triangles), 0.99 * k_md3_max_depth,
-                                  0.99 * k_md3_max_extent, 9.2);
+                                  static_cast<int>(k_md3_max_model_triangles), 0.99 * k_md3_max_view_area,
+                                  0.99 * k_md3_max_layers, 0.99 * k_md3_max_extent, 9.2);
 }
 
 class md3_hostile : public ::testing::Test {
@@ -108,40 +111,50 @@ TEST_F(md3_hostile, ALoadedModelTakesAFewTimesItsFile) {
 // as it was; and the costliest ones within the limits, loaded.
 TEST_F(md3_hostile, ModelsCostlyToDrawAreRefusedAndThoseWithinTheLimitsLoad) {
     const int v = static_cast<int>(k_md3_max_model_vertices), t = static_cast<int>(k_md3_max_model_triangles);
-    // 33 frames of the most vertices a frame may have: past the vertices of all frames.
+    // 65 frames of the most vertices a frame may have: past the vertices of all frames.
     md3_fixture::model frames;
-    frames.frames = 33;
+    frames.frames = 65;
     md3_fixture::surface many = md3_fixture::box("frames", {0, 0, 0}, {1, 1, 1});
-    many.frames = 33;
+    many.frames = 65;
     many.st.resize(static_cast<size_t>(v), {0, 0});
-    many.vertices.resize(static_cast<size_t>(v) * 33, {0, 0, 0});
+    many.vertices.resize(static_cast<size_t>(v) * 65, {0, 0, 0});
     frames.surfaces.push_back(many);
-    surface_shape tall = surface("tall", 4000);
+    surface_shape tall = surface("tall", 1500);
     tall.triangles = 1;
-    // Spanning triangles add about 0.3 each to the depth: 26 stay within 8, 27 do not.
-    const int within_depth = static_cast<int>(k_md3_max_depth / 0.3001);
+    // Spanning triangles of half-side 4 stacked in one plane add 45.25
+    // square units each to the view area: 11 stay within 500, 12 do not.
+    const int within_view = static_cast<int>(k_md3_max_view_area / 45.26);
+    const double a = k_md3_max_view_area, l = k_md3_max_layers;
     const struct {
         const char* name;
         hostile::bytes file;
         const char* error;  // null: loads
     } cases[] = {
-        {"8192 stacked triangles", hostile::md3_stacked_triangles(8192),
-         "is too costly to draw: its triangles cover 2458.5 times the area of its bounding disc (at most 8)"},
-        {"one stacked triangle past the depth", hostile::md3_stacked_triangles(within_depth + 1),
-         "is too costly to draw: its triangles cover 8.1 times the area of its bounding disc (at most 8)"},
-        {"stacked triangles up to the depth", hostile::md3_stacked_triangles(within_depth), nullptr},
-        {"long slivers past the extent",
-         hostile::md3_at_limits(v, t, k_md3_max_depth, 1.1 * k_md3_max_extent, 9.2),
-         "is too costly to draw: its triangles' longest edges add up to 56"},
+        {"4096 stacked triangles", hostile::md3_stacked_triangles(4096),
+         "is too costly to draw: seen from its costliest side, its triangles cover 185363.8 square units, every layer "
+         "counted (at most 500)"},
+        {"one stacked triangle past the view area", hostile::md3_stacked_triangles(within_view + 1),
+         "is too costly to draw: seen from its costliest side, its triangles cover 543.1 square units"},
+        {"stacked triangles up to the view area", hostile::md3_stacked_triangles(within_view), nullptr},
+        // 12.5 squares of 22.5 units 0.05 apart, all seen along x.
+        {"upright squares in a slab", hostile::md3_upright_stack(25, 22.5, 0.05, 62),
+         "is too costly to draw: seen from its costliest side, its triangles cover 6328.1 square units"},
+        {"one of its triangles", hostile::md3_upright_stack(1, 22.5, 0.05, 62), nullptr},
+        // A view area within the limit, all of it in one place.
+        {"120 squares in one place", hostile::md3_upright_stack(240, 2, 1.0 / 119, 1, {}, 9.2),
+         "is too costly to draw: its triangles lie 98.4 layers deep in one cube of side 2 (at most 32)"},
+        {"31 squares in one place", hostile::md3_upright_stack(62, 2, 1.0 / 30, 1, {}, 9.2), nullptr},
+        {"long slivers past the extent", hostile::md3_at_limits(v, t, a, l, 1.1 * k_md3_max_extent, 9.2),
+         "is too costly to draw: its triangles' longest edges add up to 4"},
         {"at the limits", at_limits(), nullptr},
-        {"one triangle too many", hostile::md3_at_limits(v, t + 1, 4, 100, 9.2),
-         "is too costly to draw: its surfaces hold 8193 triangles (at most 8192)"},
-        {"one vertex too many", hostile::md3_at_limits(v + 1, t, 4, 100, 9.2),
-         "is too costly to draw: its surfaces hold 8193 vertices a frame (at most 8192)"},
+        {"one triangle too many", hostile::md3_at_limits(v, t + 1, 400, 20, 100, 9.2),
+         "is too costly to draw: its surfaces hold 4097 triangles (at most 4096)"},
+        {"one vertex too many", hostile::md3_at_limits(v + 1, t, 400, 20, 100, 9.2),
+         "is too costly to draw: its surfaces hold 4097 vertices a frame (at most 4096)"},
         {"too many vertices over four surfaces", hostile::md3({tall, tall, tall, tall}),
-         "is too costly to draw: its first 3 surfaces already hold 12000 vertices a frame (at most 8192)"},
+         "is too costly to draw: its first 3 surfaces already hold 4500 vertices a frame (at most 4096)"},
         {"too many vertices over all frames", md3_fixture::encode(frames),
-         "is too large: its surfaces hold 270336 vertices over all its frames (at most 262144)"},
+         "is too large: its surfaces hold 266240 vertices over all its frames (at most 262144)"},
         {"larger than the radius allows", hostile::md3_stacked_triangles(1, 9.3),
          "is too large to draw: its bounding radius is 16.1 units (at most 16)"},
         {"as large as the radius allows", hostile::md3_stacked_triangles(1, 9.2), nullptr},
@@ -172,18 +185,59 @@ TEST_F(md3_hostile, ModelsCostlyToDrawAreRefusedAndThoseWithinTheLimitsLoad) {
     }
 }
 
-// What one near view of a model costs, measured on what the tree hands the
-// renderer, stays within what the limits allow for every model that loads;
-// a model built without the loader's checks shows what a finding looks like.
-TEST_F(md3_hostile, ANearViewOfAnAcceptedModelCostsNoMoreThanTheLimitsAllow) {
+// What a model costs to draw is measured from its costliest side and in its
+// most crowded place: every layer counts, whatever hides it.
+TEST_F(md3_hostile, DrawingCostIsMeasuredFromTheCostliestSideAndInTheMostCrowdedPlace) {
+    md3_fixture::model cube;
+    cube.surfaces.push_back(md3_fixture::box("cube", {0, 0, 0}, {2, 2, 2}));
+    const struct {
+        const char* name;
+        hostile::bytes file;
+        double view_area, layers;  // layers < 0: not checked
+    } cases[] = {
+        // Its front and back faces seen along a diagonal: 2 sqrt(3) s^2 of
+        // its 6 s^2.
+        {"a closed cube, seen along its diagonal", md3_fixture::encode(cube), 8 * std::sqrt(3.0), -1},
+        // A triangle of the slab, 22.5 units a side, seen along its normal.
+        {"a triangle of the slab, seen along its normal", hostile::md3_upright_stack(1, 22.5, 0.05, 1),
+         22.5 * 22.5 / 2, -1},
+        // 30 squares of 2 in a unit's depth: 30 layers in the cube of 2 that
+        // holds them; cubes of 2 every unit hold at least a quarter of them.
+        {"30 squares in one place", hostile::md3_upright_stack(60, 2, 1.0 / 29, 1, {}, 9.2, 0.5), 30 * 4, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<md3_surface> surfaces;
+        std::string problem;
+        ASSERT_TRUE(parse_md3(c.file.data(), c.file.size(), &surfaces, &problem)) << problem;
+        const md3_drawing_cost cost = md3_cost(surfaces);
+        EXPECT_NEAR(c.view_area, cost.view_area, 0.002 * c.view_area);
+        if (c.layers >= 0) {
+            EXPECT_LE(cost.layers, c.layers * 1.01);
+            EXPECT_GE(cost.layers, c.layers * 0.25);
+            EXPECT_LE(cost.layers_side, 2.0) << cost.layers;
+        }
+    }
+}
+
+// What near views of a model cost, measured on what the tree hands the
+// renderer, stay within what the limits allow from every side for every
+// model that loads; a model built without the loader's checks shows what a
+// finding looks like.
+TEST_F(md3_hostile, NearViewsOfAnAcceptedModelCostNoMoreThanTheLimitsAllow) {
     ASSERT_TRUE(load(at_limits()));
     recording_renderer r;
-    const draw_cost::view_cost within = draw_cost::measure_near_view(model, r);
-    EXPECT_EQ(k_md3_max_model_triangles, within.triangles);
-    EXPECT_GT(within.pixels, 0.0);
-    EXPECT_LE(within.pixels, within.max_pixels);
-    EXPECT_GT(within.edge_pixels, 0.0);
-    EXPECT_LE(within.edge_pixels, within.max_edge_pixels);
+    double most = 0;  // of the pixels over the most allowed
+    for (const vec3& side : draw_cost::k_view_directions) {
+        const draw_cost::view_cost within = draw_cost::measure_near_view(model, r, side);
+        EXPECT_EQ(k_md3_max_model_triangles, within.triangles);
+        EXPECT_GT(within.pixels, 0.0);
+        EXPECT_LE(within.pixels, within.max_pixels);
+        EXPECT_GT(within.edge_pixels, 0.0);
+        EXPECT_LE(within.edge_pixels, within.max_edge_pixels);
+        most = std::max(most, within.pixels / within.max_pixels);
+    }
+    EXPECT_GT(most, 0.1) << "the stack facing along x fills much of what the limits allow";
 
     // The 8192 stacked triangles, made into a model by hand.
     std::vector<md3_surface> surfaces;
@@ -205,7 +259,7 @@ TEST_F(md3_hostile, ANearViewOfAnAcceptedModelCostsNoMoreThanTheLimitsAllow) {
     by_hand.m_meshes = new md3_mesh*[1]{mesh};
     by_hand.m_mesh_count = 1;
     by_hand.center_model();
-    const draw_cost::view_cost costly = draw_cost::measure_near_view(by_hand, r);
+    const draw_cost::view_cost costly = draw_cost::measure_near_view(by_hand, r, vec3(1, 0, 0));
     EXPECT_EQ(8192, costly.triangles);
     EXPECT_GT(costly.pixels, 20 * costly.max_pixels) << "covers its part of the screen thousands of times";
 }
@@ -265,6 +319,7 @@ TEST_F(md3_hostile, EachSkinIsLoadedOnceAndOnlyTheOneKept) {
     EXPECT_EQ(std::string::npos, read_log().find("skin0.tga in ")) << read_log();
     EXPECT_NE(std::string::npos, read_log().find("loading hostile/skin7.tga in "));
     EXPECT_EQ(7u, model.m_meshes[0]->m_skin->m_data[2]) << "the last record's picture (blue 7)";
+    EXPECT_EQ(k_md3_max_skin_side, model.m_meshes[0]->m_skin->m_max_side) << "a larger skin is drawn reduced";
 }
 
 TEST_F(md3_hostile, MissingSkinsGiveAFewErrorsPerSurfaceAtMost) {

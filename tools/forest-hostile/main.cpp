@@ -117,13 +117,40 @@ bool old_vertex_limit(const case_folders& f) {
 }
 
 bool stacked_triangles(const case_folders& f) {
-    return save(f.in(k_model), hostile::md3_stacked_triangles(8192, 4, {k_bark}));
+    return save(f.in(k_model), hostile::md3_stacked_triangles(4096, 4, {k_bark}));
 }
 
+// The costliest model within the limits, its skin a 4096 x 4096 32-bit
+// picture of alpha 0 spread over 62 repeats.
 bool at_the_limits(const case_folders& f) {
-    return save(f.in(k_model), hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices),
+    return save(f.in(k_bark), hostile::tga_skin(4096, 4096, 0)) &&
+           save(f.in(k_model), hostile::md3_at_limits(static_cast<int>(k_md3_max_model_vertices),
                                                       static_cast<int>(k_md3_max_model_triangles),
-                                                      0.99 * k_md3_max_depth, 0.99 * k_md3_max_extent, 9.2, {k_bark}));
+                                                      0.99 * k_md3_max_view_area, 0.99 * k_md3_max_layers,
+                                                      0.99 * k_md3_max_extent, 9.2, {k_bark}, 62));
+}
+
+// Upright squares of 22.5 units stacked 0.05 apart, all facing along x (the
+// way the benchmark approaches its tree), skinned with a 4096 x 4096 32-bit
+// picture of the given alpha whose texture coordinates run over `repeats`
+// repeats of it across each square. 25 triangles: radius 15.9, the area of
+// its triangles 8 times its bounding disc's, all of it seen along x.
+bool upright_slab(const case_folders& f, int triangles, uint8_t alpha, double repeats) {
+    return save(f.in(k_bark), hostile::tga_skin(4096, 4096, alpha)) &&
+           save(f.in(k_model), hostile::md3_upright_stack(triangles, 22.5, 0.05, repeats, {k_bark}));
+}
+
+bool slab_clear_spread(const case_folders& f) { return upright_slab(f, 25, 0, 62); }
+bool slab_opaque_spread(const case_folders& f) { return upright_slab(f, 25, 255, 62); }
+bool slab_clear(const case_folders& f) { return upright_slab(f, 25, 0, 1); }
+bool small_slab_clear_spread(const case_folders& f) { return upright_slab(f, 1, 0, 62); }
+
+// 120 squares of 2 units stacked a unit deep where the camera's eye passes,
+// in a box as large as the radius allows: a view area within the limit, all
+// of it in one place. Its skin is of alpha 0, small enough to be drawn whole.
+bool dense_stack(const case_folders& f) {
+    return save(f.in(k_bark), hostile::tga_skin(512, 512, 0)) &&
+           save(f.in(k_model), hostile::md3_upright_stack(240, 2, 1.0 / 119, 1, {k_bark}, 9.2, 1.75 - 9.2));
 }
 
 bool shared_shader_records(const case_folders& f) { return save(f.in(k_model), shared_shaders(200, 200)); }
@@ -386,10 +413,26 @@ const hostile_case k_cases[] = {
     {"65536-vertices", "one surface of 65536 vertices, past the vertices a model may have", too_many_vertices},
     {"old-vertex-limit", "32 surfaces of 65536 vertices (32 MiB), all that the per-surface limits allow",
      old_vertex_limit},
-    {"stacked-triangles", "one surface of 8192 identical triangles spanning the model's box (98 KB)",
+    {"stacked-triangles", "one surface of 4096 identical triangles spanning the model's box (49 KB)",
      stacked_triangles},
-    {"at-the-limits", "the costliest model within the limits (most vertices and triangles, depth, extent, radius)",
+    {"at-the-limits",
+     "the costliest model within the limits (vertices, triangles, view area, layers facing the camera, extent, "
+     "radius), its skin 4096 x 4096 of alpha 0 repeated 62 times",
      at_the_limits},
+    // Cheap by every count of triangles and costly to draw: every layer
+    // faces the viewer, no fragment the alpha test discards hides the next
+    // layer, and spread texture coordinates make every fragment fetch texels
+    // far from its neighbour's.
+    {"slab-clear-spread",
+     "25 triangles: 12.5 upright squares of 22.5 units 0.05 apart, a 4096 x 4096 skin of alpha 0 repeated 62 times",
+     slab_clear_spread},
+    {"slab-opaque-spread", "the same slab, its skin opaque", slab_opaque_spread},
+    {"slab-clear", "the same slab, its skin of alpha 0 drawn once across each square", slab_clear},
+    {"small-slab-clear-spread",
+     "one such triangle (a view area within the limit), the skin of alpha 0 repeated 62 times",
+     small_slab_clear_spread},
+    {"dense-stack", "120 squares of 2 units a unit deep at the camera's height, radius 15.9, a skin of alpha 0",
+     dense_stack},
     {"jpeg-arithmetic-grey", "grass.jpg: arithmetic-coded greyscale claiming 16384 x 16384", jpeg_arithmetic_grey},
     {"jpeg-arithmetic-progressive", "grass.jpg: arithmetic progressive colour claiming 16384 x 16384",
      jpeg_arithmetic_progressive},

@@ -269,7 +269,11 @@ md3_surface stored(const surface_shape& s) {
             out.indices.push_back(c < s.corners.size() ? s.corners[c] : s.vertices > 0 ? (t + k) % s.vertices : 0);
         }
     for (int v = 0; v < s.vertices; ++v) {
-        out.st.push_back({(v % 16) / 16.0f, (v / 16 % 16) / 16.0f});
+        const size_t c = 2 * static_cast<size_t>(v);
+        if (c + 1 < s.st.size())
+            out.st.push_back({s.st[c], s.st[c + 1]});
+        else
+            out.st.push_back({(v % 16) / 16.0f, (v / 16 % 16) / 16.0f});
         const size_t p = 3 * static_cast<size_t>(v);
         md3_vertex stored_vertex{0, 0, 0, 64, v & 255};
         if (p + 2 < s.positions.size()) {
@@ -348,56 +352,131 @@ bytes md3_stacked_triangles(int triangles, double half, const std::vector<std::s
     return md3({s});
 }
 
-bytes md3_at_limits(int vertices, int triangles, double depth, double extent, double half,
-                    const std::vector<std::string>& shaders) {
-    const double pi = 3.14159265358979;
+namespace {
+
+// Appends `triangles` triangles to s: upright squares of side `side` facing
+// along x, `spacing` apart, centred on (0, 0, lift), two triangles a square
+// (the last may have one), their texture coordinates running from 0 to
+// `repeats` across each.
+void add_upright_squares(surface_shape& s, int triangles, double side, double spacing, double lift, double repeats) {
+    const int layers = (triangles + 1) / 2;
+    for (int layer = 0; layer < layers; ++layer) {
+        const int first = static_cast<int>(s.positions.size() / 3);
+        const bool whole = 2 * layer + 1 < triangles;
+        const double x = (layer - (layers - 1) / 2.0) * spacing;
+        for (int corner = 0; corner < (whole ? 4 : 3); ++corner) {
+            const double u = corner == 1 || corner == 2 ? 1 : 0, w = corner >= 2 ? 1 : 0;
+            for (double c : {x, (u - 0.5) * side, (w - 0.5) * side + lift}) s.positions.push_back(md3_units(c));
+            s.st.insert(s.st.end(), {static_cast<float>(u * repeats), static_cast<float>(w * repeats)});
+        }
+        s.corners.insert(s.corners.end(), {first, first + 1, first + 2});
+        if (whole) s.corners.insert(s.corners.end(), {first, first + 2, first + 3});
+    }
+}
+
+}  // namespace
+
+bytes md3_at_limits(int vertices, int triangles, double view_area, double layers, double extent, double half,
+                    const std::vector<std::string>& shaders, double repeats) {
     const double leg = half / 32, r = std::sqrt(3.0) * half;
-    const double disc = pi * r * r;
-    const double span_depth = 2 * std::sqrt(2.0) * half * half / disc, span_extent = 2;
-    // A sliver from (-h, -h, -h) to (h, h, h) through a point sqrt(2) leg off that diagonal.
-    const double sliver_depth = 0.5 * 2 * r * std::sqrt(2.0) * leg / disc;
-    const double small_depth = 0.5 * leg * leg / disc, small_extent = std::sqrt(2.0) * leg / r;
-    // The most spanning triangles that leave room in the depth for slivers
-    // up to the extent; failing that, slivers alone, as many as both allow.
-    int spanning = 0, slivers = 0;
-    for (int n = triangles; n >= 0; --n) {
-        const double extent_left = extent - n * span_extent - (triangles - n) * small_extent;
-        const double depth_left = depth - n * span_depth - (triangles - n) * small_depth;
-        if (extent_left < 0 || depth_left < 0) continue;
-        const int by_extent = std::min(triangles - n, static_cast<int>(extent_left / (span_extent - small_extent)));
-        const int by_depth = static_cast<int>(depth_left / (sliver_depth - small_depth));
-        spanning = n;
-        slivers = std::min(by_extent, by_depth);
-        if (by_extent <= by_depth || n == 0) break;
+    // A sliver across the box from (-h, y, -h) to (h, y, h), its third
+    // corner leg / 16 off the middle; each at its own y.
+    const double sliver_area = half * leg / 8, sliver_extent = 2 * std::sqrt(2.0) * half / r;
+    const double small_area = 0.5 * leg * leg, small_extent = std::sqrt(2.0) * leg / r;
+    // The stack: one layer fewer than the layers allow (its cubes need not
+    // hold it whole), a unit thick, standing on the model's floor. Slivers
+    // take what the extent leaves, the stack's squares are as wide as the
+    // rest of the area allows, and the lattice has the triangles and
+    // vertices left.
+    const int stack = std::max(1, std::min({static_cast<int>(layers) - 1, triangles / 2, (vertices - 3) / 4}));
+    const int rest = triangles - 2 * stack;
+    const double area = 0.98 * view_area;
+    double side = std::min(2 * half, std::sqrt(area / stack));
+    int slivers = 0;
+    for (int round = 0; round < 2; ++round) {
+        const double extent_left = extent - 2 * stack * std::sqrt(2.0) * side / r - rest * small_extent;
+        // Three vertices a sliver; the lattice needs about one point for two
+        // of its triangles.
+        const int by_vertices = static_cast<int>((vertices - 3 - 4 * stack - 0.65 * rest - 30) / 2.35);
+        slivers = std::max(0, std::min({rest, by_vertices,
+                                        static_cast<int>(extent_left / (sliver_extent - small_extent)),
+                                        static_cast<int>(area / 2 / sliver_area)}));
+        // The stack and the lattice face along x, the slivers along y: seen
+        // from between, their areas add as the sides of a right triangle.
+        const double along_y = slivers * sliver_area;
+        const double along_x = std::sqrt(std::max(0.0, area * area - along_y * along_y));
+        side = std::min(2 * half, std::sqrt(std::max(0.0, along_x - (rest - slivers) * small_area) / stack));
     }
     surface_shape s;
     s.name = "costly";
     s.shaders = shaders;
     s.vertices = vertices;
     s.triangles = triangles;
-    s.positions = md3_spanning_triangle(half);
-    for (double c : {leg, -leg, 0.0}) s.positions.push_back(md3_units(c));
-    const int lattice = vertices - 4;
+    s.positions = md3_spanning_triangle(half);  // the box's corners
+    s.st.assign(6, 0.0f);
+    for (int k = 0; k < slivers; ++k) {
+        const int first = static_cast<int>(s.positions.size() / 3);
+        const double y = -half + (2 * k + 1) * half / slivers;
+        for (double c : {-half, y, -half, half, y, half, leg / 16, y, -leg / 16}) s.positions.push_back(md3_units(c));
+        s.st.insert(s.st.end(), 6, 0.0f);
+        s.corners.insert(s.corners.end(), {first, first + 1, first + 2});
+    }
+    add_upright_squares(s, 2 * stack, side, 1.0 / std::max(1, stack - 1), side / 2 - half, repeats);
+    // The lattice, in the upper part of the box, clear of the stack.
+    const int first = static_cast<int>(s.positions.size() / 3);
+    const int lattice = vertices - first;
     int n = 2;
     while (n * n * n < lattice) ++n;
     for (int v = 0; v < lattice; ++v) {
         const int c[3] = {v % n, v / n % n, v / n / n};
-        for (int k : c) s.positions.push_back(md3_units((k - n / 2) * leg));
+        for (int k = 0; k < 3; ++k) s.positions.push_back(md3_units((c[k] - n / 2) * leg + (k == 2 ? half / 2 : 0)));
     }
-    for (int t = 0; t < triangles; ++t) {
-        if (t < spanning) {
-            s.corners.insert(s.corners.end(), {0, 1, 2});
-        } else if (t < spanning + slivers) {
-            s.corners.insert(s.corners.end(), {0, 2, 3});
-        } else {
-            // Lattice points whose neighbours along x and y exist, in turn.
-            int i = (t - spanning - slivers) % lattice;
-            for (int tries = 0; tries < lattice && (i % n == n - 1 || i / n % n == n - 1 || i + n >= lattice); ++tries)
-                i = (i + 1) % lattice;
-            s.corners.insert(s.corners.end(), {4 + i, 4 + i + 1, 4 + i + n});
+    // Lattice points whose neighbours along y and z exist, each the corner
+    // of a triangle facing along x, as the stack does, in turn.
+    std::vector<int> corners;
+    for (int i = 0; i < lattice; ++i)
+        if (i / n % n != n - 1 && i + n * n < lattice) corners.push_back(i);
+    for (int t = 0; t < rest - slivers && !corners.empty(); ++t) {
+        const int i = corners[static_cast<size_t>(t) % corners.size()];
+        s.corners.insert(s.corners.end(), {first + i, first + i + n, first + i + n * n});
+    }
+    s.triangles = static_cast<int>(s.corners.size() / 3);
+    return md3({s});
+}
+
+bytes md3_upright_stack(int triangles, double side, double spacing, double repeats,
+                        const std::vector<std::string>& shaders, double reach, double lift) {
+    surface_shape s;
+    s.name = "slab";
+    s.shaders = shaders;
+    add_upright_squares(s, triangles, side, spacing, lift, repeats);
+    if (reach > 0) {
+        // A small triangle at two opposite corners of the cube.
+        for (double sign : {-1.0, 1.0}) {
+            const int first = static_cast<int>(s.positions.size() / 3);
+            for (int corner = 0; corner < 3; ++corner) {
+                for (int k = 0; k < 3; ++k)
+                    s.positions.push_back(md3_units(sign * (reach - (corner == k + 1 ? 0.01 : 0))));
+                s.st.insert(s.st.end(), {0.0f, 0.0f});
+            }
+            s.corners.insert(s.corners.end(), {first, first + 1, first + 2});
         }
     }
+    s.vertices = static_cast<int>(s.positions.size() / 3);
+    s.triangles = static_cast<int>(s.corners.size() / 3);
     return md3({s});
+}
+
+bytes tga_skin(int width, int height, uint8_t alpha) {
+    bytes pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const size_t x = i / 4 % static_cast<size_t>(width), y = i / 4 / static_cast<size_t>(width);
+        pixels[i] = static_cast<uint8_t>(x ^ y);
+        pixels[i + 1] = static_cast<uint8_t>(x * 3 + y);
+        pixels[i + 2] = static_cast<uint8_t>(x + y * 5);
+        pixels[i + 3] = alpha;
+    }
+    return tga_true_colour(2, width, height, 32, pixels, 8);
 }
 
 // ---- files ---------------------------------------------------------------

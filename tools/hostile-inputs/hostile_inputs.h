@@ -122,6 +122,8 @@ struct surface_shape {
     // the triangles' corners (three each), in place of the circle below.
     std::vector<int16_t> positions;
     std::vector<int> corners;
+    // When given, the vertices' texture coordinates (s, t each).
+    std::vector<float> st;
 };
 
 // A surface of `vertices` vertices and as many triangles, naming shaders.
@@ -150,24 +152,44 @@ bytes md3_shared_records(int count, int vertices);
 // r = sqrt(3) half and their bounding disc has the area 3 pi half^2.
 
 // A triangle spanning the cube: standing on its bottom diagonal, its apex
-// above one end, at (-h, -h, -h), (h, h, -h), (h, h, h). It adds 2 sqrt(2) /
-// (3 pi), about 0.3, to the model's depth (its triangles' area over the area
-// of its bounding disc) and 2 to its extent (their longest edges over r).
+// above one end, at (-h, -h, -h), (h, h, -h), (h, h, h). Its area, 2 sqrt(2)
+// h^2, adds to the model's view area (the area its triangles cover seen from
+// its costliest side) when stacked on others, and 2 to its extent (their
+// longest edges over r).
 std::vector<int16_t> md3_spanning_triangle(double half);
 
 // One surface of `triangles` identical triangles spanning the box: 8192 of
 // them, 98 KB of file, cover the bounding disc about 2,460 times.
 bytes md3_stacked_triangles(int triangles, double half = 4, const std::vector<std::string>& shaders = {});
 
-// The costliest model to draw within the given totals (vertices at least 5):
-// one surface of `vertices` vertices and `triangles` triangles whose depth
-// and extent come as close to `depth` and `extent` as whole triangles allow.
-// As many triangles as the depth allows span the box (each adding about 0.3
-// to the depth); as many again as the rest of the extent allows are slivers
-// from corner to opposite corner, long but of little area; the others are
-// small right triangles (legs half / 32) on a lattice about the centre.
-bytes md3_at_limits(int vertices, int triangles, double depth, double extent, double half,
-                    const std::vector<std::string>& shaders = {});
+// The costliest model to draw within the given totals (vertices at least
+// 3 + 4 x layers): one surface of `vertices` vertices and `triangles`
+// triangles whose view area (in square units), layers and extent come close
+// to `view_area`, `layers` and `extent`. Where the camera's eye passes, 1.75
+// above the model's floor, stands a stack of as many layers as `layers`
+// allows, a unit thick, of upright squares facing along x (the way the
+// benchmark's flight approaches a tree), as wide as the view area allows,
+// their texture coordinates spread over `repeats` repeats of the skin; as
+// many triangles as the rest of the extent allows are slivers across the
+// box, long but of little area, side by side; the others are small right
+// triangles (legs half / 32) facing along x on a lattice in the upper half
+// of the box.
+bytes md3_at_limits(int vertices, int triangles, double view_area, double layers, double extent, double half,
+                    const std::vector<std::string>& shaders = {}, double repeats = 1);
+
+// A stack of upright squares of side `side` units, facing along x and
+// `spacing` apart, made of `triangles` triangles (two a square; an odd last
+// one alone in its layer), centred `lift` units above the model's centre: a
+// viewer along x sees every layer, however small its area over its bounding
+// disc. The texture coordinates run from 0 to `repeats` across each square.
+// With `reach` positive, a small triangle at two opposite corners of the
+// cube of half-side `reach` makes that cube the model's box.
+bytes md3_upright_stack(int triangles, double side, double spacing, double repeats,
+                        const std::vector<std::string>& shaders = {}, double reach = 0, double lift = 0);
+
+// A 32-bit uncompressed TGA of width x height whose every pixel has the
+// alpha `alpha` and a pattern of colours.
+bytes tga_skin(int width, int height, uint8_t alpha);
 
 // ---- files ---------------------------------------------------------------
 
