@@ -13,6 +13,7 @@
 #include "image/picture_work.h"
 #include "base/stop_check.h"
 #include "hostile_inputs.h"
+#include "stop_after.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -300,16 +301,6 @@ TEST(DecodeWork, BytesThePictureDoesNotUseAreNotRead) {
     EXPECT_EQ(1024u + 4 + 1, work.done());  // the table, the row, a step for the pixel
     unlink("gap.bmp");
 }
-
-// Answers yes from the given asking on, and counts the askings.
-struct stop_after {
-    int yes_from;
-    int asked = 0;
-    static bool ask(void* self) {
-        stop_after& s = *static_cast<stop_after*>(self);
-        return ++s.asked >= s.yes_from;
-    }
-};
 
 TEST(DecodeWork, AStopRequestEndsALongDecodeWithoutALine) {
     const struct {

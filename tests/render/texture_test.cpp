@@ -3,6 +3,7 @@
 #include "allocation_hook.h"
 #include "base/stop_check.h"
 #include "render_test_helpers.h"
+#include "support/stop_after.h"
 #include "support/test_support.h"
 
 #include <GL/gl.h>
@@ -444,16 +445,6 @@ TEST(Texture, ScaledPicturesUploadAsGluScalesThem) {
         }
     }
 }
-
-// Answers yes from the given asking on, and counts the askings.
-struct stop_after {
-    int yes_from;
-    int asked = 0;
-    static bool ask(void* self) {
-        stop_after& s = *static_cast<stop_after*>(self);
-        return ++s.asked >= s.yes_from;
-    }
-};
 
 // Scaling a large picture asks every few rows whether to stop. Asked to,
 // the upload ends there: the texture has its name and no picture, nothing is

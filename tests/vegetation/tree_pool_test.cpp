@@ -2,6 +2,7 @@
 // free lists, and the rendering of the impostor pictures.
 #include "md3_fixture.h"
 #include "recording_renderer.h"
+#include "stop_after.h"
 
 #include "base/stop_check.h"
 #include "test_support.h"
@@ -218,21 +219,13 @@ TEST(tree_pool_without_prototype, StillMakesEmptyPictures) {
 // stay null, and the main viewport is back.
 TEST_F(pool_test, AStopAskedForBetweenPicturesLeavesTheRestUnmade) {
     for (int yes_from : {1, 2, 40}) {
-        int asked = 0;
-        struct question {
-            int yes_from;
-            int* asked;
-            static bool ask(void* self) {
-                question& q = *static_cast<question*>(self);
-                return ++*q.asked >= q.yes_from;
-            }
-        } q{yes_from, &asked};
-        const stop_question_scope scope(question::ask, &q);
+        stop_after question{yes_from};
+        const stop_question_scope scope(stop_after::ask, &question);
         recording_renderer r;
         tree_pool fresh;
         fresh.m_model = &proto;
         fresh.create_impostors(&r, k_impostor_directions);
-        EXPECT_EQ(yes_from, asked);
+        EXPECT_EQ(yes_from, question.asked);
         EXPECT_EQ(k_impostor_directions, fresh.m_impostor_count);
         EXPECT_EQ(yes_from - 1, r.count("copy_to_texture"));
         for (int i = 0; i < k_impostor_directions; ++i) EXPECT_EQ(i < yes_from - 1, fresh.m_impostors[i] != nullptr);

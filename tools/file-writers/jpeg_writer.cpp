@@ -20,22 +20,46 @@ void apply(const jpeg_options& options, jpeg_compress_struct& c) {
     }
 }
 
+// A compressor writing into memory, its picture's size and colours set and
+// its defaults applied; finish() ends the file and returns its bytes.
+class memory_compressor {
+public:
+    memory_compressor(int width, int height, J_COLOR_SPACE space, int components) {
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &out, &size);
+        c.image_width = static_cast<JDIMENSION>(width);
+        c.image_height = static_cast<JDIMENSION>(height);
+        c.input_components = components;
+        c.in_color_space = space;
+        jpeg_set_defaults(&c);
+    }
+    ~memory_compressor() {
+        jpeg_destroy_compress(&c);
+        std::free(out);
+    }
+    memory_compressor(const memory_compressor&) = delete;
+    memory_compressor& operator=(const memory_compressor&) = delete;
+
+    bytes finish() {
+        jpeg_finish_compress(&c);
+        return bytes(out, out + size);
+    }
+
+    jpeg_compress_struct c;
+
+private:
+    jpeg_error_mgr err;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+};
+
 }  // namespace
 
 bytes jpeg_from_rows(int width, int height, J_COLOR_SPACE space, int components, const jpeg_row_source& fill_row,
                      const jpeg_options& options) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
+    memory_compressor compressor(width, height, space, components);
+    jpeg_compress_struct& c = compressor.c;
     apply(options, c);
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
@@ -44,27 +68,13 @@ bytes jpeg_from_rows(int width, int height, J_COLOR_SPACE space, int components,
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    bytes result(out, out + size);
-    std::free(out);
-    return result;
+    return compressor.finish();
 }
 
 bytes jpeg_from_coefficients(int width, int height, const jpeg_coefficient_source& coefficient,
                              const jpeg_options& options) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
+    memory_compressor compressor(width, height, JCS_RGB, 3);
+    jpeg_compress_struct& c = compressor.c;
     jpeg_options coded = options;
     coded.quality = 100;  // every quantisation step 1: the values are stored as given
     coded.subsample_chroma = false;
@@ -84,11 +94,7 @@ bytes jpeg_from_coefficients(int width, int height, const jpeg_coefficient_sourc
                     row[0][bx][k] = static_cast<JCOEF>(coefficient(component, bx, by, k));
         }
     jpeg_write_coefficients(&c, arrays);
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    bytes result(out, out + size);
-    std::free(out);
-    return result;
+    return compressor.finish();
 }
 
 bytes jpeg(int width, int height, J_COLOR_SPACE space, int components, const bytes& samples,
