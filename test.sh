@@ -2,10 +2,11 @@
 # Installs what is missing, builds forest and runs every test, in phases that
 # run side by side so that both cores stay busy:
 #   packages          what is missing (scripts/install-deps.sh)
-#   build             the program, tools, benchmarks and tests (build/)
+#   build             the program, tools, benchmarks and tests (build/); a
+#                     warning fails it
 #   tests             the unit, OpenGL and end-to-end tests, under Xvfb
 #   clang             everything built again with clang++ (build-clang/), its
-#                     unit and OpenGL tests run under Xvfb
+#                     unit and OpenGL tests run under Xvfb; a warning fails it
 #   scripts           every shell script checked by shellcheck
 #   stacks            the program on sdl12-compat, zink and softpipe
 #                     (scripts/stacks-smoke.sh, in an Xvfb of its own)
@@ -48,8 +49,22 @@ phase_packages() {
     scripts/install-deps.sh
 }
 
+# Runs a build; fails it if the compiler or linker warned, so that g++ and
+# clang++ keep building the tree without a warning.
+without_warnings() {
+    local out status=0
+    out=$(mktemp)
+    "$@" 2>&1 | tee "$out" || status=$?
+    if [ "$status" -eq 0 ] && grep -q 'warning:' "$out"; then
+        echo "the build warned (above): the tree builds without a warning"
+        status=1
+    fi
+    rm -f "$out"
+    return "$status"
+}
+
 phase_build() {
-    scripts/build.sh build
+    without_warnings scripts/build.sh build
 }
 
 phase_tests() {
@@ -67,7 +82,7 @@ phase_desktops() {
 # Without optimisation or debugging information: clang's warnings do not
 # depend on them, and the build takes a quarter less CPU time.
 phase_clang() {
-    CC=clang CXX=clang++ scripts/build.sh build-clang -DCMAKE_BUILD_TYPE=None
+    CC=clang CXX=clang++ without_warnings scripts/build.sh build-clang -DCMAKE_BUILD_TYPE=None
     scripts/with-xvfb.sh ctest --test-dir build-clang --output-on-failure -j 2 -L "$(unit_and_gl_labels)"
 }
 
@@ -111,6 +126,7 @@ ctest_failures() {
          show' "$1" | tail -n 400
 }
 phase_tests_failure() { ctest_failures "$1"; }
+phase_build_failure() { grep -E "warning:|error:" "$1" | head -n 40; tail -n 5 "$1"; }
 phase_clang_failure() { grep -E "warning:|error:" "$1" | head -n 40; ctest_failures "$1"; }
 phase_sanitizer_tests_failure() { ctest_failures "$1"; }
 
