@@ -30,35 +30,6 @@ std::string environment(const char* name) {
 using picture = std::vector<uint8_t>;
 const int k_width = 800, k_height = 450;
 
-// The window whose title (or, for weston's, whose class: it names itself in
-// UTF-8 alone) starts with prefix.
-Window find_titled(Display* x, Window w, const std::string& prefix) {
-    char* name = nullptr;
-    if (XFetchName(x, w, &name) && name) {
-        const bool match = std::string(name).rfind(prefix, 0) == 0;
-        XFree(name);
-        if (match) return w;
-    }
-    XClassHint hint{};
-    if (XGetClassHint(x, w, &hint)) {
-        const bool match = hint.res_class && std::string(hint.res_class).rfind(prefix, 0) == 0;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        if (match) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, w, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) found = find_titled(x, children[i], prefix);
-    if (children) XFree(children);
-    return found;
-}
-
-// Windows come and go while the tree is walked: a request about one that
-// has vanished fails instead of ending the test.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 // What the screen shows of the area at (x, y) of the root window, whatever
 // the screen's depth: a compositor's picture, not the window's own pixels.
 bool screen_area(Display* x, int left, int top, int width, int height, picture* rgb) {
@@ -84,16 +55,15 @@ bool screen_area(Display* x, int left, int top, int width, int height, picture* 
 // the screen shows of it once it has stopped changing.
 class shown_window {
 public:
-    explicit shown_window(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
-        XSetErrorHandler(ignore_x_error);
-    }
+    explicit shown_window(const std::string& display) : m_x(open_x_display(display)) {}
     ~shown_window() {
         if (m_x) XCloseDisplay(m_x);
     }
     bool find(double timeout, const std::string& title = "fps: ") {
         return m_x && wait_until(timeout, [&] {
                    XSync(m_x, False);
-                   m_window = find_titled(m_x, DefaultRootWindow(m_x), title);
+                   // weston's window names itself in UTF-8 alone: its class is searched too.
+                   m_window = find_window_under(m_x, DefaultRootWindow(m_x), title, true);
                    return m_window != 0;
                });
     }

@@ -107,37 +107,50 @@ namespace {
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 Display* x_display() {
-    static Display* display = [] {
-        Display* d = XOpenDisplay(nullptr);
-        if (d) XSetErrorHandler(ignore_x_error);
-        return d;
-    }();
+    static Display* display = open_x_display("");
     return display;
 }
 
-Window search_title_prefix(Display* d, Window w, const std::string& prefix) {
+// Whether the window's title or, with by_class, its class starts with prefix.
+bool named(Display* d, Window w, const std::string& prefix, bool by_class) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
         const bool match = std::string(name).rfind(prefix, 0) == 0;
         XFree(name);
-        if (match) return w;
+        if (match) return true;
     }
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) found = search_title_prefix(d, children[i], prefix);
-    if (children) XFree(children);
-    return found;
+    XClassHint hint{};
+    if (!by_class || !XGetClassHint(d, w, &hint)) return false;
+    const bool match = hint.res_class && std::string(hint.res_class).rfind(prefix, 0) == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return match;
 }
 
 }  // namespace
+
+Display* open_x_display(const std::string& name) {
+    Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (d) XSetErrorHandler(ignore_x_error);
+    return d;
+}
+
+unsigned long find_window_under(Display* d, unsigned long window, const std::string& prefix, bool by_class) {
+    if (named(d, window, prefix, by_class)) return window;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = find_window_under(d, children[i], prefix, by_class);
+    if (children) XFree(children);
+    return found;
+}
 
 unsigned long find_window_by_title_prefix(const std::string& prefix) {
     Display* d = x_display();
     if (!d) return 0;
     XSync(d, False);
-    return search_title_prefix(d, DefaultRootWindow(d), prefix);
+    return find_window_under(d, DefaultRootWindow(d), prefix, false);
 }
 
 std::string window_title(unsigned long window) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _XDisplay Display;  // Xlib's, without Xlib's header
+
 namespace test_support {
 
 using file_writers::bytes;
@@ -35,6 +37,14 @@ std::string sdl_window_title_from_x();
 // X windows of other processes (the real forest binary under test), through
 // the display in DISPLAY. 0 when not found.
 unsigned long find_window_by_title_prefix(const std::string& prefix);
+// Opens the X display of that name (empty: the one in DISPLAY) with X errors
+// ignored from then on in the whole process, for windows that vanish while
+// a test looks at them; null when it cannot be reached.
+Display* open_x_display(const std::string& name);
+// The first window at or under window, depth first, whose title starts with
+// prefix or, with by_class, whose class does (for a window that names itself
+// in UTF-8 alone). 0 when none does.
+unsigned long find_window_under(Display* d, unsigned long window, const std::string& prefix, bool by_class);
 std::string window_title(unsigned long window);
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
 bool send_close_request(unsigned long window);
