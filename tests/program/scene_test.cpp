@@ -54,10 +54,7 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(open_gl_window(&why)) << why;
-        for (const char* sub : {"models", "textures"})
-            std::filesystem::copy(std::string(FOREST_BINARY_DIR) + "/data/" + sub, sub,
-                                  std::filesystem::copy_options::recursive |
-                                      std::filesystem::copy_options::skip_existing);
+        for (const char* sub : {"models", "textures"}) copy_generated(sub);
         build();
     }
     void TearDown() override { cleanup_scene(); }
