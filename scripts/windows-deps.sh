@@ -3,7 +3,8 @@
 #   - the packages: mingw-w64's cross compilers (the posix thread model, which
 #     GoogleTest's std::condition_variable needs, and the default win32 one),
 #     Wine (wine64) to run what is built, nasm for libjpeg-turbo's SIMD code,
-#     zlib for Windows, dpkg-dev to unpack source packages, Xvfb and xdotool;
+#     zlib for Windows, dpkg-dev to unpack source packages, and what
+#     scripts/windows-smoke.sh drives it with (Xvfb, openbox, xdotool);
 #   - the libraries, cross-built from Debian's own source packages of the
 #     versions the Linux build uses (SDL 1.2, libjpeg-turbo with the version
 #     62 interface, GoogleTest, libpng for the tools' pictures, nlohmann-json
@@ -25,7 +26,7 @@ say() { echo "windows-deps: $*" >&2; }
 host=x86_64-w64-mingw32
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32
-  gcc-mingw-w64-x86-64-win32 mingw-w64-tools wine64 nasm libz-mingw-w64-dev dpkg-dev cmake make xvfb xdotool
+  gcc-mingw-w64-x86-64-win32 mingw-w64-tools wine64 nasm libz-mingw-w64-dev dpkg-dev cmake make xvfb xdotool openbox python3
   libsdl1.2-dev libjpeg62-turbo-dev libgtest-dev libpng-dev nlohmann-json3-dev)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -180,7 +181,7 @@ say "building GoogleTest ${gtest#*=} for Windows"
 dir=$(unpack "$gtest")
 cmake_build "$dir" -DBUILD_GMOCK=ON -Dgtest_force_shared_crt=ON || fail "GoogleTest"
 
-say "building libpng ${png#*=} for Windows"
+say "building libpng $(sed -n 's/^libpng1.6 //p' "$cache/sources.txt") for Windows"
 dir=$(unpack "$png")
 cmake_build "$dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include || fail "libpng"
