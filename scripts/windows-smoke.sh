@@ -111,6 +111,15 @@ grep -aE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: " "$work/ctest.log" | while read -r _ 
   echo "$name: $verdict, $(grep -aoE "^$number: \[  PASSED  \] [0-9]+ tests?" "$work/ctest.log" | sed 's/.*\] //')"
 done
 
+echo "-- Ctrl+C in a console (a pseudo-terminal: Wine gives a console to none else)"
+if script -qec "$wine $windows/tests/test_platform.exe --gtest_filter=WindowsQuitSignals.* --gtest_brief=1" \
+    /dev/null </dev/null 2>&1 | tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' >"$work/ctrl-c.log" &&
+    grep -qE "PASSED.*1.?test" "$work/ctrl-c.log" && ! grep -qE "FAILED|SKIPPED" "$work/ctrl-c.log"; then
+  echo "Ctrl+C reached the handler and set the quit flag"
+else
+  failed+=("Ctrl+C in a console ($work/ctrl-c.log)")
+fi
+
 echo "-- the data the Windows build wrote under Wine against Linux's"
 if diff -r "$linux/data" "$windows/data" >"$work/data.diff"; then
   echo "identical: $(find "$windows/data" -type f | wc -l) files"
