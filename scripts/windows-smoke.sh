@@ -167,6 +167,27 @@ else
   fi
 fi
 
+echo "-- forest.exe on an X server without GLX (so Wine offers no OpenGL)"
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -extension GLX -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
+bare_xvfb=$!
+for _ in $(seq 1 100); do [ -s "$number" ] && break; sleep 0.1; done
+rm -f "$app/stderr.txt" "$app/stdout.txt"
+status=0
+(cd "$app" && DISPLAY=:$(head -n 1 "$number") timeout 120 "$wine" forest.exe) >/dev/null 2>&1 || status=$?
+kill "$bare_xvfb"
+rm -f "$number"
+reason=$(tr -d '\r' <"$app/stderr.txt" 2>/dev/null || true)
+echo "status $status; stderr.txt: $reason"
+if [ "$status" != 1 ] || [[ $reason != "forest: cannot start: no OpenGL on this display"* ]]; then
+  failed+=("forest.exe without OpenGL: status 1 and the reason in stderr.txt")
+fi
+# The errors echoed to standard output (stdout.txt) are the log's error lines.
+if ! diff <(tr -d '\r' <"$app/stdout.txt") <(tr -d '\r' <"$app/log.txt" | grep '^<!> ') >/dev/null; then
+  failed+=("stdout.txt is not the log's error lines")
+fi
+rm -f "$app/stderr.txt" "$app/stdout.txt" "$app/log.txt"
+
 echo "-- the bench flight's first 101 pictures against the Linux build's"
 series() { python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["series"][sys.argv[2]], sep="\n")' "$1" "$2"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -195,7 +216,8 @@ fi
 rm -f "$work/linux.frames"
 
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "windows: FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')" >&2
+  joined=$(printf '%s; ' "${failed[@]}")
+  echo "windows: FAILED: ${joined%; }" >&2
   exit 1
 fi
 echo "windows: all passed"
