@@ -71,6 +71,10 @@ if [ -f "$cache/.built" ]; then
   echo "$prefix"
   exit 0
 fi
+if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
+  say "the libraries for Windows are not built yet ($cache; FOREST_NO_INSTALL is set: nothing fetched)"
+  exit 1
+fi
 
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
