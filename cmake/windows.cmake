@@ -37,6 +37,8 @@ function(forest_windows_zip)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir} ${zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:forest> ${FOREST_RUNTIME_DLLS} ${dir}
+    # The build's programs and DLLs keep their debugging information; the zip's do not.
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${dir}/forest.exe ${dir}/SDL.dll ${dir}/libjpeg-62.dll
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${dir}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/data/models ${dir}/models
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/data/textures ${dir}/textures
