@@ -34,7 +34,7 @@ if [ -z "${WINDOWS_SMOKE_XVFB:-}" ]; then
     cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
   echo "-- the Linux build's forest, data and forest-bench (the reference)"
-  cmake --build "$linux" -j "$(nproc)" --target forest forest-data forest-bench | grep -E "error|warning" || true
+  cmake --build "$linux" -j "$(nproc)" --target forest forest-data forest-bench 2>&1 | grep -E "error|warning" || true
   echo "-- the Windows build (build-windows)"
   cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DFOREST_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -172,11 +172,14 @@ number=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -extension GLX -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
 bare_xvfb=$!
 for _ in $(seq 1 100); do [ -s "$number" ] && break; sleep 0.1; done
-rm -f "$app/stderr.txt" "$app/stdout.txt"
-status=0
-(cd "$app" && DISPLAY=:$(head -n 1 "$number") timeout 120 "$wine" forest.exe) >/dev/null 2>&1 || status=$?
-kill "$bare_xvfb"
-rm -f "$number"
+# Starts forest.exe there; prints its exit status.
+start_without_opengl() {
+  local status=0
+  rm -f "$app/stderr.txt" "$app/stdout.txt"
+  (cd "$app" && DISPLAY=:$(head -n 1 "$number") timeout 120 "$wine" forest.exe) >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+status=$(start_without_opengl)
 reason=$(tr -d '\r' <"$app/stderr.txt" 2>/dev/null || true)
 echo "status $status; stderr.txt: $reason"
 if [ "$status" != 1 ] || [[ $reason != "forest: cannot start: no OpenGL on this display"* ]]; then
@@ -186,7 +189,19 @@ fi
 if ! diff <(tr -d '\r' <"$app/stdout.txt") <(tr -d '\r' <"$app/log.txt" | grep '^<!> ') >/dev/null; then
   failed+=("stdout.txt is not the log's error lines")
 fi
-rm -f "$app/stderr.txt" "$app/stdout.txt" "$app/log.txt"
+# A log.txt with another name (a hard link the host makes: Wine makes none)
+# is left alone.
+printf 'kept\n' >"$work/victim.txt"
+rm -f "$app/log.txt"
+ln "$work/victim.txt" "$app/log.txt"
+status=$(start_without_opengl)
+if [ "$(cat "$work/victim.txt")" = kept ]; then
+  echo "a hard-linked log.txt: left alone (status $status)"
+else
+  failed+=("forest.exe wrote through a hard-linked log.txt")
+fi
+kill "$bare_xvfb"
+rm -f "$number" "$app/stderr.txt" "$app/stdout.txt" "$app/log.txt"
 
 echo "-- the bench flight's first 101 pictures against the Linux build's"
 series() { python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["series"][sys.argv[2]], sep="\n")' "$1" "$2"; }

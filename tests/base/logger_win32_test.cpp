@@ -42,3 +42,4 @@ TEST(WindowsLog, ADeviceAFolderOrAStreamIsNeverTheLog) {
     EXPECT_EQ("kept\n", read_file("kept.txt"));
     EXPECT_TRUE(std::filesystem::is_directory("folder.txt"));
 }
+
