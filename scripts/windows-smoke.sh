@@ -112,8 +112,8 @@ grep -aE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: " "$work/ctest.log" | while read -r _ 
 done
 
 echo "-- Ctrl+C in a console (a pseudo-terminal: Wine gives a console to none else)"
-if script -qec "$wine $windows/tests/test_platform.exe --gtest_filter=WindowsQuitSignals.* --gtest_brief=1" \
-    /dev/null </dev/null 2>&1 | tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' >"$work/ctrl-c.log" &&
+if (cd "$work" && script -qec "$wine $windows/tests/test_platform.exe --gtest_filter=WindowsQuitSignals.* \
+    --gtest_brief=1" /dev/null) </dev/null 2>&1 | tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' >"$work/ctrl-c.log" &&
     grep -qE "PASSED.*1.?test" "$work/ctrl-c.log" && ! grep -qE "FAILED|SKIPPED" "$work/ctrl-c.log"; then
   echo "Ctrl+C reached the handler and set the quit flag"
 else
@@ -155,12 +155,13 @@ if [ ! -s "$app/log.txt" ]; then
 else
   lines=$(wc -l <"$app/log.txt")
   crlf=$(grep -c $'\r$' "$app/log.txt" || true)
+  echo "$crlf of its $lines lines end in CR LF"
   if [ "$crlf" != "$lines" ]; then
     failed+=("log.txt: $crlf of its $lines lines end in CR LF")
   fi
   tr -d '\r' <"$app/log.txt" >"$work/log-windows.txt"
   if diff "$work/linux/log.txt" "$work/log-windows.txt" >"$work/log.diff"; then
-    echo "the same $lines lines, each ending in CR LF"
+    echo "line ends aside, the Linux build's $lines lines"
   else
     sed 's/^/    /' "$work/log.diff" | head -n 20
     failed+=("log.txt differs from the Linux build's ($work/log.diff)")
