@@ -198,7 +198,7 @@ cmake_build "$dir" -DJSON_BuildTests=OFF -DJSON_Install=ON || fail "nlohmann-jso
 # libjpeg-62.dll: the posix thread model's runtime (linked statically into
 # forest; the libraries above may still name it).
 cp "/usr/$host/lib/libwinpthread-1.dll" "$prefix/bin/"
-rm -rf "$cache/src" "$apt_dir/cache"
+rm -rf "$cache/src" "$apt_dir"
 date -u +%FT%TZ >"$cache/.built"
 say "libraries built into $prefix"
 echo "$prefix"
