@@ -210,6 +210,12 @@ bool save_bitmap_with_gap(const std::string& path, size_t gap) {
     return save_sparse(path, head, gap, s.pixels);
 }
 
+bool save_jpeg_with_gap(const std::string& path, size_t gap) {
+    const bytes picture = jpeg(8, 8, 3, jpeg_coding::baseline);
+    const bytes start(picture.begin(), picture.begin() + 2), rest(picture.begin() + 2, picture.end());
+    return save_sparse(path, start, gap, rest);
+}
+
 // ---- run-length pictures -------------------------------------------------
 
 namespace {

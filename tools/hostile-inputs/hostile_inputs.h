@@ -102,6 +102,12 @@ bool save_pcx_with_long_rows(const std::string& path, int width, int height, int
 // after its colour table, with nothing on disk in the gap.
 bool save_bitmap_with_gap(const std::string& path, size_t gap);
 
+// An 8 x 8 colour JPEG whose start-of-image marker is followed by a hole
+// of gap bytes (nothing on disk, zeros to a reader) and then the rest of the
+// picture: every byte of the gap is read or skipped before the first
+// segment, by a walk of the markers and by libjpeg's search for the next.
+bool save_jpeg_with_gap(const std::string& path, size_t gap);
+
 // ---- run-length pictures -------------------------------------------------
 
 // A 32-bit run-length TGA of width x height made of the fewest bytes that can
