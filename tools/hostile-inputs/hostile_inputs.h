@@ -66,6 +66,12 @@ bytes jpeg_repeated_refinements(int width, int height, int count, size_t pad = 0
 // warning, each copy going over every block again.
 bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad = 0);
 
+// A textured grey picture of width x height, Huffman-coded in two scans
+// (the DC values, then coefficients 1 to 63 in one first pass), whose last
+// scan, with its coded data, comes count more times: each copy decodes the
+// band of every block again, a progression libjpeg takes without a warning.
+bytes jpeg_huffman_repeated_first_scans(int width, int height, int count);
+
 // A colour picture of width x height noise (every sample drawn at random,
 // the same on every call), coded as asked at the given quality without
 // chroma subsampling: the costliest honest content, which libjpeg takes the
