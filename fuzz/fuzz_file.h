@@ -6,6 +6,8 @@
 #include "base/thread_clock.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 
 class texture;
@@ -47,7 +49,9 @@ void check_bytes_paid();
 // time is run again, up to three times, before it counts as a fault: a page
 // fault storm or the sanitizers' allocator on a loaded machine can take a
 // few milliseconds once, a reader that works without counting takes them
-// every time. reset() comes before each run again.
+// every time. reset() comes before each run again. With FUZZ_TIMES set,
+// each run's time and what it was allowed are printed (to measure how far
+// honest inputs stay from the bound).
 template <class Call, class Reset>
 void check_reading(Call call, Reset reset, unsigned long long free_ns = 0) {
     for (int run = 1;; ++run) {
@@ -57,6 +61,7 @@ void check_reading(Call call, Reset reset, unsigned long long free_ns = 0) {
         const unsigned long long ns = thread_cpu_ns() - started;
         check_bytes_paid();
         const unsigned long long allowed = time_allowed(free_ns);
+        if (std::getenv("FUZZ_TIMES")) std::fprintf(stderr, "time %.2f ms of %.2f allowed\n", ns / 1e6, allowed / 1e6);
         if (ns <= allowed) return;
         if (run == 3) time_fault(ns, allowed);
         reset();

@@ -2,7 +2,7 @@
 # Starts a forest binary in every folder that forest-hostile writes (one kind
 # of hostile input each) and measures what it costs: peak resident memory,
 # seconds to the first frame drawn (the first caption that counts triangles),
-# the processor time of the whole run (every thread, user and system), the
+# the processor time it took to get there (every thread, user and system), the
 # decoding time the folder's pictures were charged when one was refused for
 # it (the log's "they have taken T ms"), whether Escape, pressed 2 s after
 # the first frame, ends it and how soon, the size of its log and standard
@@ -27,6 +27,9 @@ pick=${3:-.}
 limit=${FIRST_WAIT:-60}  # seconds a case may take to show its first frame
 escape_wait=${ESCAPE_WAIT:-10}
 read -ra load_escapes <<<"${LOAD_ESCAPE:-1}"  # seconds after the start of a later run that Escape is pressed
+
+# Processor seconds (user and system, every thread) process $1 has used.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.1f", ($14 + $15) / hz }' "/proc/$1/stat" 2>/dev/null || echo -; }
 
 # Seconds since the nanosecond time $1.
 since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
@@ -66,12 +69,14 @@ while IFS=$'\t' read -r name _; do
     tmp=$(mktemp -d)
     cd "$dir" || exit 1
     start=$(date +%s%N)
-    /usr/bin/time -f '%M %U %S' -o "$tmp/time" "$forest" >"$tmp/out" 2>"$tmp/err" &
+    /usr/bin/time -f '%M' -o "$tmp/time" "$forest" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     first="-"
+    cpu="-"
     for _ in $(seq 1 $((limit * 10))); do
         if xdotool search --name '^fps: .*triangles: [1-9]' >/dev/null 2>&1; then
             first=$(since "$start")
+            cpu=$(cpu_of "$(pgrep -P "$pid" | head -1)")
             break
         fi
         kill -0 "$pid" 2>/dev/null || break
@@ -80,8 +85,7 @@ while IFS=$'\t' read -r name _; do
     sleep 2
     xdotool key Escape 2>/dev/null
     await_exit "$pid" "$(date +%s%N)"
-    read -r peak user system < <(tail -1 "$tmp/time" 2>/dev/null | grep -E '^[0-9]+ ' || echo "0 0 0")
-    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.1f", u + s }')
+    peak=$(tail -1 "$tmp/time" 2>/dev/null | grep -oE '^[0-9]+$' || echo 0)
     log=-
     charged=-
     if [ -f log.txt ] && [ ! -L log.txt ]; then
