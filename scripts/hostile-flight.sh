@@ -44,6 +44,7 @@ await_exit() {
     if kill -0 "$pid" 2>/dev/null; then
         outcome="hung, killed"
         pkill -KILL -P "$pid"
+        kill -KILL "$pid" 2>/dev/null
         sleep 0.5
     fi
     wait "$pid"
@@ -117,14 +118,23 @@ while IFS=$'\t' read -r name _; do
     [ -s "$tmp/err" ] && notes="$notes stderr: $(head -c 80 "$tmp/err" | tr '\n\033\007' '   ')"
     out_bytes=$(stat -c %s "$tmp/out")
     line=$(printf '%-28s %10s %11s %8s %13s %-18s' "$name" "$((peak / 1024))" "$first" "$cpu" "$charged" "$outcome")
-    # Again for each moment, with Escape pressed then.
+    # Again for each moment, with Escape pressed then; a window that is not
+    # open yet cannot be given a key, so then it is pressed as soon as the
+    # window opens, and the outcome says when that was.
     for moment in "${load_escapes[@]}"; do
+        start=$(date +%s%N)
         "$forest" >/dev/null 2>&1 &
         pid=$!
         sleep "$moment"
+        late=""
+        for _ in $(seq 1 $((escape_wait * 20))); do
+            xdotool search --name '^(forest|fps: )' >/dev/null 2>&1 && break
+            late=" (window at $(since "$start") s)"
+            sleep 0.05
+        done
         xdotool key Escape 2>/dev/null
         await_exit "$pid" "$(date +%s%N)"
-        line+=$(printf ' %-18s' "$outcome")
+        line+=$(printf ' %-18s' "$outcome$late")
     done
     printf '%s %10s %10s  %s\n' "$line" "$log" "$out_bytes" "$notes"
     cd "$root" || exit 1
