@@ -32,7 +32,7 @@ bytes with_junk_after_start(bytes b, size_t n) {
     return b;
 }
 
-// A case's file, written by save_as(path).
+// How a case writes its file at path.
 using file_maker = std::function<bool(const char* path)>;
 
 file_maker file_of(const bytes& b) {
