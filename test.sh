@@ -63,7 +63,7 @@ rm -f "$groups_file"
 exec 3>&1
 packages() {
     PHASE_TITLE="packages (scripts/install-deps.sh)" PHASE_TEE=1 \
-        PHASE_FAILURE="grep -E '^install-deps: .*(missing|busy|failed|error)' \"\$PHASE_LOG\"" scripts/phase.sh packages "$1"
+        PHASE_FAILURE="grep '^install-deps: error' \"\$PHASE_LOG\"" scripts/phase.sh packages "$1"
 }
 packages :begin
 ready=yes

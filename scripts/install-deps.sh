@@ -368,6 +368,10 @@ wait_for_package_manager() {
   holder=$(lock_holder)
   [ -n "$holder" ] || return 0
   [ -n "$lock_deadline" ] || lock_deadline=$((SECONDS + lock_wait))
+  if [ "$(lock_wait_left)" -eq 0 ]; then
+    say "the package manager is still busy ($holder), and the wait for it is used up (FOREST_LOCK_WAIT=$lock_wait)"
+    return 1
+  fi
   say "the package manager is busy: $holder; waiting for it (at most $(lock_wait_left) s more)"
   while [ -n "$holder" ]; do
     if [ "$(lock_wait_left)" -eq 0 ]; then
@@ -387,19 +391,20 @@ download_size() {
   apt-get --print-uris -qq "$@" 2>/dev/null |
     awk -F"' " '/^'"'"'/ { split($2, f, " "); n++; bytes += f[2] }
       END { if (!n) printf "nothing to download"
-            else if (bytes < 1e6) printf "%d packages, about %.0f kB to download", n, bytes / 1e3
-            else printf "%d packages, about %.0f MB to download", n, bytes / 1e6 }'
+            else printf "%d package%s, about %.0f %s to download", n, (n > 1 ? "s" : ""),
+              (bytes < 1e6 ? bytes / 1e3 : bytes / 1e6), (bytes < 1e6 ? "kB" : "MB") }'
 }
 
 updated=""
 update_lists() {
-  local start=$SECONDS
+  local start
   [ -n "$updated" ] && return 0
   updated=yes
   if ! wait_for_package_manager; then
     say "apt-get update not run, going on with the lists there are"
     return 0
   fi
+  start=$SECONDS
   say "updating the package lists (apt-get update; usually under a minute)"
   if ! $SUDO apt-get update -qq >"$output" 2>&1; then
     say "apt-get update failed, going on with the lists there are:"
@@ -426,7 +431,7 @@ install_group() {
       return 1
     fi
     start=$SECONDS
-    say "$g: installing ${missing[*]}: $(download_size install "${missing[@]}"); this may take minutes"
+    say "$g: installing ${missing[*]}: $(download_size install "${missing[@]}")"
     # Another apt-get may still take the locks between the wait and this:
     # apt-get then waits for them itself, for what is left of the wait.
     if ! $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout="$(lock_wait_left)" "${missing[@]}" >"$output" 2>&1; then

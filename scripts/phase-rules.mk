@@ -29,11 +29,12 @@ PHASE_LOGS ?= test-logs
 all: $(phases)
 $(foreach p,$(phases),$(eval $p: $($p.needs)))
 
-$(phases): SHELL := $(phase_dir)/phase.sh
-$(phases): .SHELLFLAGS = $@
-$(phases): export PHASE_TITLE = $(or $($@.title),$@)
-$(phases): export PHASE_SHOW = $($@.show)
-$(phases): export PHASE_FAILURE = $($@.failure)
+# private: what a phase needs does not inherit these.
+$(phases): private SHELL := $(phase_dir)/phase.sh
+$(phases): private .SHELLFLAGS = $@
+$(phases): private export PHASE_TITLE = $(or $($@.title),$@)
+$(phases): private export PHASE_SHOW = $($@.show)
+$(phases): private export PHASE_FAILURE = $($@.failure)
 $(phases):
 	:begin
 	$($@.steps)

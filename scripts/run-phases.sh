@@ -25,6 +25,8 @@ file=${1:?usage: scripts/run-phases.sh [--groups] PHASES-FILE [NAME...]}
 shift
 export PHASE_LOGS=${PHASE_LOGS:-test-logs}
 export PHASE_T0=${PHASE_T0:-${EPOCHREALTIME/,/.}}
+before=${PHASE_BEFORE:-}
+export -n PHASE_BEFORE
 make=(make -f "$file" -r --no-print-directory -s)
 
 # The phases of the file, in order, with what each needs and its title.
@@ -114,7 +116,7 @@ read_state() {
 # pass.
 why_not() {
   local need
-  for need in ${needs[$1]}; do
+  for need in ${needs[$1]:-}; do
     case $need in
       packages-*)
         grep -qx "${need#packages-} installed" "$PHASE_LOGS/packages.groups" 2>/dev/null ||
@@ -131,7 +133,7 @@ why_not() {
 [ -n "$interrupted" ] && echo "== interrupted: every phase was stopped"
 rows=() failed=() skipped=()
 total_cpu=0
-for name in ${PHASE_BEFORE:-} "${selected[@]}"; do
+for name in $before "${selected[@]}"; do
   read_state "$name"
   label=${title[$name]:-$name}
   label=${label%% (*}

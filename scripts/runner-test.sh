@@ -12,6 +12,7 @@
 #     clean phase is asked for;
 #   - SIGTERM (as Ctrl+C) stops the run and every process of its phases.
 set -euo pipefail
+unset PHASE_T0 PHASE_BEFORE PHASE_LOGS PHASE_TITLE PHASE_SHOW PHASE_FAILURE PHASE_TEE
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
