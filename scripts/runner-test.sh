@@ -6,6 +6,7 @@
 #     do not run; so does a failing command at the head of a pipeline, and
 #     a compile that warns;
 #   - a phase that needs a failed one is skipped, and the table says so;
+#     one that does not starts even after the failure;
 #   - a clean phase (a compile without a warning) passes, at the caller's
 #     niceness (never raised back);
 #   - the run fails naming the failed phases, and passes when only the
@@ -25,7 +26,7 @@ niceness=$(($(nice) + 3))
 printf 'int main() { return 0; }\n' >clean.cpp
 printf 'static int unused() { return 1; }\nint main() { return 0; }\n' >warned.cpp
 cat >phases.mk <<EOF
-phases += clean failing pipeline warned after long
+phases += clean failing pipeline warned after waits later long
 define clean.steps
 $here/no-warnings.sh c++ -Wall -Wextra -c clean.cpp -o clean.o
 test "\$\$(nice)" = $niceness
@@ -43,6 +44,9 @@ endef
 warned.steps := $here/no-warnings.sh c++ -Wall -Wextra -c warned.cpp -o warned.o
 after.needs := failing
 after.steps := touch after.ran
+waits.steps := for _ in \$\$(seq 1 100); do grep -qs 'result failed' logs/failing.state && break; sleep 0.1; done
+later.needs := waits
+later.steps := touch later.ran
 long.needs := clean
 long.steps := sleep 60 & echo \$\$! >long.pid; wait
 include $here/phase-rules.mk
@@ -53,7 +57,7 @@ result() { grep -s '^result' "logs/$1.state" | cut -d' ' -f2; }
 
 # Every phase but the long one.
 status=0
-run clean failing pipeline warned after >all.txt 2>&1 || status=$?
+run clean failing pipeline warned after later >all.txt 2>&1 || status=$?
 [ "$status" = 1 ] || fault "the run exited with status $status, not 1"
 [ "$(result clean)" = passed ] || fault "the clean phase did not pass (at niceness $niceness)"
 [ -e clean.done ] || fault "the clean phase's last step did not run"
@@ -64,6 +68,7 @@ run clean failing pipeline warned after >all.txt 2>&1 || status=$?
 [ ! -e pipeline.after ] || fault "the step after a failing pipeline ran"
 [ "$(result warned)" = failed ] || fault "a compile that warned did not fail its phase"
 [ ! -e after.ran ] || fault "a phase that needs a failed one ran"
+[ -e later.ran ] || fault "a phase that started after a failure, needing none that failed, did not run"
 grep -Eq '^ +after .* skipped: needs failing$' all.txt || fault "the table does not say that after needs failing"
 grep -qx '== FAILED: failing pipeline warned (not run: after); logs in '"$work"'/logs/' all.txt ||
   fault "the run's last line does not name the failed phases"
