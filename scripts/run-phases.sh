@@ -152,9 +152,12 @@ echo "== summary: $(seconds "$wall") in all, CPU $(seconds "$total_cpu") (phases
 printf '   %-20s %10s %10s %10s  %s\n' phase started took CPU result
 printf '%s\n' "${rows[@]}"
 
+if [ -n "$interrupted" ]; then
+  echo "== INTERRUPTED${failed[*]:+: ${failed[*]}}${skipped[*]:+ (not run: ${skipped[*]})}; logs in $PHASE_LOGS/"
+  exit 130
+fi
 if [ ${#failed[@]} -gt 0 ] || [ ${#skipped[@]} -gt 0 ]; then
   echo "== FAILED: ${failed[*]:-no phase failed}${skipped[*]:+ (not run: ${skipped[*]})}; logs in $PHASE_LOGS/"
-  [ -n "$interrupted" ] && exit 130
   exit 1
 fi
 if [ "$make_status" -ne 0 ]; then
