@@ -223,9 +223,6 @@ write_report() {
     if group_in_place "$g"; then echo "$g installed"; else echo "$g missing"; fi
   done >>"$report"
 }
-output=""
-trap 'write_report; rm -f "$output"' EXIT
-
 apt_groups=()
 stack_groups=()
 for g in "${groups[@]}"; do
@@ -235,6 +232,8 @@ for g in "${groups[@]}"; do
     *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
+output=""
+trap 'write_report; rm -f "$output"' EXIT
 
 # What a group needs, as any distribution names it: command:NAME,
 # header:PATH (as the C++ compiler finds it), python:MODULE, libfuzzer:clang
