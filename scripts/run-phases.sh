@@ -138,18 +138,18 @@ for name in $before "${selected[@]}"; do
   label=${title[$name]:-$name}
   label=${label%% (*}
   if [ -n "$result" ]; then
-    rows+=("$(printf '   %-20s %10s %10s %10s  %s' "$label" "$(seconds "$start")" "$(seconds "$took")" \
+    rows+=("$(printf '   %-20s %12s %12s %12s  %s' "$label" "$(seconds "$start")" "$(seconds "$took")" \
       "$(seconds "$cpu")" "$result")")
     total_cpu=$(awk -v a="$total_cpu" -v b="$cpu" 'BEGIN { print a + b }')
     [ "$result" = passed ] || failed+=("$name")
   else
-    rows+=("$(printf '   %-20s %10s %10s %10s  %s' "$label" - - - "$(why_not "$name")")")
+    rows+=("$(printf '   %-20s %12s %12s %12s  %s' "$label" - - - "$(why_not "$name")")")
     skipped+=("$name")
   fi
 done
 wall=$(awk -v a="${EPOCHREALTIME/,/.}" -v b="$PHASE_T0" 'BEGIN { print a - b }')
 echo "== summary: $(seconds "$wall") in all, CPU $(seconds "$total_cpu") (phases overlap)"
-printf '   %-20s %10s %10s %10s  %s\n' phase started took CPU result
+printf '   %-20s %12s %12s %12s  %s\n' phase started took CPU result
 printf '%s\n' "${rows[@]}"
 
 if [ -n "$interrupted" ]; then
