@@ -1,6 +1,6 @@
 #include "render/picture_scaling.h"
 
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "render/texture.h"
 
 #include "allocation_hook.h"
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "render_test_helpers.h"
 #include "support/stop_after.h"
 #include "support/test_support.h"
@@ -455,7 +455,7 @@ TEST(Texture, AStopAskedForWhileAPictureIsScaledEndsTheUpload) {
         std::unique_ptr<texture> t(
             make_texture(1000, 600, false, [](int x, int y) { return rgba{x & 255, y & 255, 9, 255}; }));
         stop_after question{yes_from};
-        const stop_question_scope scope(stop_after::ask, &question);
+        const loading_observer_scope scope(&question);
         test_support::clear_log();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
         t->upload();
