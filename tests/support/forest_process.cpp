@@ -75,12 +75,14 @@ std::string loading_count_fault(const std::vector<std::string>& captions) {
     for (const std::string& c : captions) {
         if (c.rfind(loading, 0) != 0) continue;
         const size_t at = c.rfind(" (file ");
-        int number = 0, of = 0, used = 0;
+        int number = 0, of = 0, used = 0, more = 0;
         const char* count = at == std::string::npos ? "" : c.c_str() + at;
-        if (std::sscanf(count, " (file %d%n", &number, &used) != 1 ||
-            !(std::strcmp(count + used, ")") == 0 ||
-              (std::sscanf(count + used, " of %d%n", &of, &used) == 1 && std::strcmp(count + used, ")") == 0)))
-            return "\"" + c + "\" tells no file number";
+        if (std::sscanf(count, " (file %d%n", &number, &used) != 1) return "\"" + c + "\" tells no file number";
+        const char* rest = count + used;
+        const bool ends = std::strcmp(rest, ")") == 0 ||
+                          (std::sscanf(rest, " of %d%n", &of, &more) == 1 && std::strcmp(rest + more, ")") == 0);
+        if (!ends)
+            return "\"" + c + "\" ends in neither \")\" nor \" of TOTAL)\"";
         if (number != last + 1) return "\"" + c + "\" follows file " + std::to_string(last);
         if (total > 0 && of != total) return "\"" + c + "\" after a total of " + std::to_string(total);
         if (of > 0 && number > of) return "\"" + c + "\" passes its total";
