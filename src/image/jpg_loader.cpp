@@ -3,6 +3,7 @@
 // into the texture through row pointers; a fatal library error, a picture
 // that asks for too much work or time and a request to stop come back here
 // by longjmp and turn into a false result.
+#include "base/loading_observer.h"
 #include "base/logger.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
