@@ -1,5 +1,6 @@
 #include "base/input_file.h"
 
+#include "base/input_file_tally.h"
 #include "base/open_beneath.h"
 
 #include <cerrno>
@@ -36,6 +37,7 @@ file_status open_file(const char* name, input_file* file) {
         default:
             return file_status::cannot_open;
     }
+    ++reading_tally().opened;
     file->stream = fdopen(fd, "rb");
     if (!file->stream) {
         ::close(fd);
@@ -63,6 +65,7 @@ file_status read_into(std::FILE* f, std::size_t count, bool whole, file_bytes* o
     out->data.reset(new (std::nothrow) unsigned char[count > 0 ? count : 1]);
     if (!out->data) return file_status::no_memory;
     out->size = std::fread(out->data.get(), 1, count, f);
+    reading_tally().bytes_read += out->size;
     if (std::ferror(f) != 0 || (whole && out->size != count)) {
         out->data.reset();
         out->size = 0;

@@ -2,6 +2,7 @@
 
 #include "base/byte_reader.h"
 #include "base/input_file.h"
+#include "base/input_file_tally.h"
 #include "base/loading_observer.h"
 #include "base/logger.h"
 #include "image/image_loader.h"
@@ -455,6 +456,9 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
         g_log.error("model %s %s", full.c_str(), describe_read_failure(status, bytes).c_str());
         return false;
     }
+    // The file is read once, whole, within its limit: a step a byte.
+    reading_tally().bytes_paid += bytes.size;
+    reading_tally().steps_charged += bytes.size;
     std::vector<md3_surface> surfaces;
     if (!parse_md3(bytes.data.get(), bytes.size, &surfaces, &problem)) {
         g_log.error("model %s %s", full.c_str(), problem.c_str());
