@@ -42,7 +42,10 @@ build-fuzz/fuzz/fuzz-seeds "$out"/seeds
 # freed blocks, 256 MiB, and libFuzzer's corpus) stays under 768 MiB. Time
 # grows with the file, not with what it claims: no input may take more than
 # 5 seconds, and the picture targets check the decoders' own count of their
-# work against what the picture's size allows.
+# work against what the picture's size allows. Every target also checks
+# each input's reading against what it paid (fuzz/fuzz_file.h): bytes read
+# or skipped unpaid, or processor time past what was charged, are findings
+# at any input size.
 limits=(-rss_limit_mb=768 -malloc_limit_mb=96 -timeout=5)
 
 # Sizes: pictures of the seeds are at most a few tens of KB; models up to

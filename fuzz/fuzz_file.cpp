@@ -48,11 +48,13 @@ namespace {
 }
 
 // The work stays within the bound its format set, and that bound within what
-// any picture of its size may take.
+// any picture of its size may take; the reading within what its readers may
+// scan of its file.
 void check_work(const picture_work& work) {
     if (work.done() > work.bound()) fault("a decoder worked past its bound");
     if (work.bound() > most_work(work.width(), work.height()))
         fault("a decoder's bound is more than its picture's size allows");
+    if (work.read_steps() > work.read_bound()) fault("a reader scanned past its bound");
 }
 
 bool same_picture(const texture& a, const texture& b) {
@@ -64,15 +66,37 @@ bool same_picture(const texture& a, const texture& b) {
 
 }  // namespace
 
+unsigned long long time_allowed(unsigned long long free_ns) {
+    const input_file_tally& t = reading_tally();
+    return k_ns_per_charged_step * (t.steps_charged + k_steps_per_open * t.opened) + k_free_ns + free_ns;
+}
+
+void check_bytes_paid() {
+    const input_file_tally& t = reading_tally();
+    if (bytes_paid_for(t)) return;
+    std::fprintf(stderr, "%llu bytes read and %llu skipped, %llu paid for, %llu files opened\n", t.bytes_read,
+                 t.bytes_skipped, t.bytes_paid, t.opened);
+    fault("bytes were read or skipped that nothing paid for");
+}
+
+void time_fault(unsigned long long ns, unsigned long long allowed) {
+    const input_file_tally& t = reading_tally();
+    std::fprintf(stderr, "%llu ns of processor time, %llu steps charged, %llu files opened: %llu ns allowed\n", ns,
+                 t.steps_charged, t.opened, allowed);
+    fault("reading took more processor time than it was charged for, three times");
+}
+
 bool load_and_check(const char* name, const uint8_t* data, size_t size, texture* picture) {
     write_input(name, data, size);
     picture_work work;
-    const bool loaded = load_image(name, picture, &work);
+    bool loaded = false;
+    check_reading([&] { loaded = load_image(name, picture, &work); });
     check_result(loaded, *picture);
     check_work(work);
     texture from_memory;
     picture_work memory_work;
-    const bool decoded = decode_image(data, size, name, &from_memory, &memory_work);
+    bool decoded = false;
+    check_reading([&] { decoded = decode_image(data, size, name, &from_memory, &memory_work); });
     if (decoded != loaded || !same_picture(*picture, from_memory) || memory_work.done() != work.done())
         fault("the file and its bytes in memory decode differently");
     return loaded;

@@ -32,6 +32,13 @@ namespace {
 const uint8_t k_skin_tga[] = {0, 0,  2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  0,  2,
                               0, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
+// Processor time the loader may take for a model's own work besides what
+// it charges (a step a byte of its file, and its skins' pictures): parsing
+// and measuring what it costs to draw, which the model limits bound (the
+// costliest model within them, 4096 vertices and triangles, takes 0.17 s
+// under the sanitizers on a 2-core machine).
+const unsigned long long k_model_ns = 500000000;
+
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
@@ -138,6 +145,16 @@ void fly(model_instance& model) {
     set.clear();
 }
 
+// Meshes do not own their skins (surfaces and pool copies share them); the
+// program releases them once at the end, and so does this.
+void delete_skins(model_instance& model) {
+    std::set<texture*> skins;
+    for (int i = 0; i < model.m_mesh_count; ++i)
+        if (model.m_meshes[i]->m_skin) skins.insert(model.m_meshes[i]->m_skin);
+    for (texture* t : skins) delete t;
+    for (int i = 0; i < model.m_mesh_count; ++i) model.m_meshes[i]->m_skin = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -148,16 +165,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_input("input.md3", data, size);
     model_instance model;
-    if (load_md3(".", "input.md3", &model)) {
+    bool loaded = false;
+    check_reading([&] { loaded = load_md3(".", "input.md3", &model); }, [&] { delete_skins(model); }, k_model_ns);
+    if (loaded) {
         check_model(model);
         check_drawing_cost(model);
         fly(model);
     }
-    // Meshes do not own their skins (surfaces and pool copies share them);
-    // the program releases them once at the end, and so does this.
-    std::set<texture*> skins;
-    for (int i = 0; i < model.m_mesh_count; ++i)
-        if (model.m_meshes[i]->m_skin) skins.insert(model.m_meshes[i]->m_skin);
-    for (texture* t : skins) delete t;
+    delete_skins(model);
     return 0;
 }

@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     texture picture;
     const bool loaded = load_and_check("input.tga", data, size, &picture);
     if (loaded) {
-        const bool alpha = load_alpha_tga("input.tga", &picture);
+        // Run again, the alpha load finds the picture it made, of the same
+        // size: it does the same work.
+        check_reading([&] { load_alpha_tga("input.tga", &picture); });
         check_result(true, picture);
-        (void)alpha;
     }
     return 0;
 }

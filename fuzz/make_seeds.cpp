@@ -192,11 +192,16 @@ void put_claiming_pictures(const seed_output& put) {
 // each coefficient, arithmetic-coded), PCX rows longer than the width can
 // use and runs that store nothing, a bitmap's row far past its table, and
 // the run-length TGA of one-pixel packets, the most work an honest file of
-// its size takes.
+// its size takes; and bytes that cost time to scan and earn nothing, a gap
+// of zeros before a small JPEG's first segment.
 void put_slow_pictures(const seed_output& put) {
     put("jpg/refined-again.jpg", hostile::jpeg_repeated_refinements(2048, 128, 40));
     put("jpg/first-scans-again.jpg", hostile::jpeg_repeated_first_scans(2048, 128, 40));
     put("jpg/first-scans-within.jpg", hostile::jpeg_repeated_first_scans(512, 64, 1));
+    put("jpg/huffman-first-scans-again.jpg", hostile::jpeg_huffman_repeated_first_scans(64, 64, 3));
+    bytes gap_jpeg = hostile::jpeg(8, 8, 3, hostile::jpeg_coding::baseline);
+    gap_jpeg.insert(gap_jpeg.begin() + 2, 48 << 10, 0);
+    put("jpg/gap-before-segments.jpg", gap_jpeg);
     put("jpg/refined-noise.jpg", hostile::jpeg_refined_noise(48, 32, 100));
     put("jpg/costly-coefficients.jpg", hostile::jpeg_costly_coefficients(48, 32));
     pcx_fields long_rows;

@@ -1,5 +1,7 @@
 #include "base/input_file.h"
 
+#include "base/input_file_tally.h"
+
 #include <new>
 
 namespace {
@@ -20,6 +22,7 @@ file_status read_into(std::FILE* f, std::size_t count, bool whole, file_bytes* o
     out->data.reset(new (std::nothrow) unsigned char[count > 0 ? count : 1]);
     if (!out->data) return file_status::no_memory;
     out->size = std::fread(out->data.get(), 1, count, f);
+    reading_tally().bytes_read += out->size;
     if (std::ferror(f) != 0 || (whole && out->size != count)) {
         out->data.reset();
         out->size = 0;

@@ -2,6 +2,7 @@
 // the working directory by open_beneath, holes found with SEEK_DATA.
 #include "base/input_file.h"
 
+#include "base/input_file_tally.h"
 #include "base/open_beneath.h"
 
 #include <cerrno>
@@ -31,6 +32,7 @@ file_status open_input_file(const char* name, input_file* file) {
         default:
             return file_status::cannot_open;
     }
+    ++reading_tally().opened;
     file->stream = fdopen(fd, "rb");
     if (!file->stream) {
         ::close(fd);

@@ -19,6 +19,7 @@
 // reinterpretation of names: the checks above are the only ones.
 #include "base/input_file.h"
 
+#include "base/input_file_tally.h"
 #include "base/wide_text_win32.h"
 #include "base/windows_names_win32.h"
 
@@ -196,6 +197,7 @@ file_status open_file(const std::string& name, input_file* file) {
             file->kind = folder ? "a directory" : "a device";
             return file_status::not_regular;
         }
+        ++reading_tally().opened;
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_RDONLY | _O_BINARY);
         if (fd < 0) return file_status::no_memory;
         h.release();  // the descriptor owns it now

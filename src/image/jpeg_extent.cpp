@@ -3,6 +3,7 @@
 #include "image/picture_budget.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -14,7 +15,34 @@ bool is_metadata(unsigned code) { return (code >= 0xe0 && code <= 0xef) || code 
 }  // namespace
 
 bool jpeg_extent::feed(const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n && m_state != finished; ++i) step(p[i]);
+    const unsigned char* const end = p + n;
+    while (p < end && m_state != finished) {
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        std::size_t run = 0;
+        if (m_state == marker || m_state == coded) {
+            // Up to the next 0xFF at once: bytes between segments, skipped,
+            // or coded data, counted up to enough.
+            const void* ff = std::memchr(p, 0xff, left);
+            run = ff ? static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - p) : left;
+            if (m_state == coded) {
+                run = static_cast<std::size_t>(std::min<unsigned long long>(run, k_enough - m_counted));
+                count(static_cast<unsigned>(run));
+            }
+        } else if (m_state == segment) {
+            // The rest of the segment in this piece at once, ending where the
+            // count reaches enough.
+            run = std::min<std::size_t>(m_left, left);
+            unsigned counted = static_cast<unsigned>(std::min<std::size_t>(run, m_counted_left));
+            if (counted > k_enough - m_counted) run = counted = static_cast<unsigned>(k_enough - m_counted);
+            m_counted_left -= counted;
+            m_left -= static_cast<unsigned>(run);
+            count(counted);
+            if (m_state == segment && m_left == 0) end_segment();
+        }
+        m_offset += run;
+        p += run;
+        if (run == 0) step(*p++);
+    }
     return m_state != finished;
 }
 
@@ -28,8 +56,8 @@ void jpeg_extent::step(unsigned char b) {
             m_state = b == 0xd8 ? marker : finished;
             m_counted = 2;
             break;
-        case marker:  // bytes other than 0xFF between segments are skipped by the decoder
-            if (b == 0xff) m_state = marker_code;
+        case marker:  // bytes other than 0xFF between segments are skipped (by feed) as the decoder does
+            m_state = marker_code;
             break;
         case marker_code:
         case coded_marker:
@@ -43,16 +71,11 @@ void jpeg_extent::step(unsigned char b) {
         case length_low:
             start_segment(b);
             break;
-        case segment:
-            if (m_counted_left > 0) {
-                --m_counted_left;
-                count(1);
-            }
-            if (--m_left == 0) end_segment();
+        case segment:  // walked in runs by feed
             break;
-        case coded:
+        case coded:  // runs of coded data are counted by feed; here the 0xFF after one
             count(1);
-            if (b == 0xff) m_state = coded_marker;
+            m_state = coded_marker;
             break;
         case finished:
             break;

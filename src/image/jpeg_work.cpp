@@ -32,3 +32,7 @@ unsigned long long jpeg_output_steps(unsigned long long blocks) { return blocks 
 unsigned long long jpeg_work_bound(bool arithmetic, unsigned long long blocks) {
     return blocks * (arithmetic ? k_arithmetic : k_huffman).most_per_block;
 }
+
+static_assert(k_jpeg_walk_steps_per_byte <= k_most_steps_per_byte_read &&
+                  k_jpeg_source_steps_per_byte <= k_most_steps_per_byte_read,
+              "a JPEG's reading passes what a picture's readers may take");

@@ -33,6 +33,16 @@
 //   arithmetic  22112 a block (one scan: 16768)     at most 45056
 // A file past it is refused when the scan that would pass it starts.
 
+// Steps a byte of the file weighs as the marker walk (jpeg_extent.h) scans
+// it, in runs (0.13 ns a byte on a 2-core machine), and as libjpeg reads it
+// through our source manager: a byte at a time where it looks for the next
+// marker past bytes that belong to no segment, the costliest reading there
+// is (0.75 to 1 ns a byte; coded data, read a few bytes a coefficient, is
+// paid for by its blocks as well). A byte skipped unread, a segment libjpeg
+// passes over, is a step.
+constexpr unsigned long long k_jpeg_walk_steps_per_byte = 1;
+constexpr unsigned long long k_jpeg_source_steps_per_byte = 2;
+
 // The steps of a scan over `blocks` blocks whose band holds `band`
 // coefficients (1 to 64), coded for the first time or refined.
 unsigned long long jpeg_scan_steps(bool arithmetic, unsigned long long blocks, int band, bool refinement);

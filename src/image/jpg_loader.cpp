@@ -3,8 +3,8 @@
 // into the texture through row pointers; a fatal library error, a picture
 // that asks for too much work or time and a request to stop come back here
 // by longjmp and turn into a false result.
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
 #include "image/jpeg_extent.h"
@@ -29,7 +29,9 @@ namespace {
 // decoder busy far beyond what its size suggests. Real files have about ten.
 const int k_max_scans = 256;
 
-const size_t k_source_buffer = 64 * 1024;
+// Bytes libjpeg is given at a time: a segment longer than this that it
+// skips is passed over, not read.
+const size_t k_source_buffer = 16 * 1024;
 
 // libjpeg's error manager plus the way back to the decoder. The library
 // sees only the first member.
@@ -100,12 +102,15 @@ void term_source(j_decompress_ptr) {}
 
 // Fills the buffer from the source; past its end, with an end-of-image
 // marker after the warning that the file ended early (an empty source is
-// an error of its own). Asks whether to stop
-// at each filling: a scan of a large file can be long.
+// an error of its own). Every byte given is paid for as libjpeg may scan
+// it, a byte at a time while it looks for a marker: a header, a segment it
+// skips or a gap of a large file can be long, and the folder's time and
+// whether to stop are asked as they pass.
 boolean fill_input_buffer(j_decompress_ptr info) {
-    jpeg_source& src = job_of(reinterpret_cast<j_common_ptr>(info)).source;
-    if (stop_requested()) give_up(reinterpret_cast<j_common_ptr>(info));
+    jpeg_job& job = job_of(reinterpret_cast<j_common_ptr>(info));
+    jpeg_source& src = job.source;
     size_t n = src.source->read_some(src.offset, src.buffer, sizeof src.buffer);
+    if (!job.work->read(n, k_jpeg_source_steps_per_byte)) give_up(reinterpret_cast<j_common_ptr>(info));
     if (n == 0 && src.offset == 0) ERREXIT(info, JERR_INPUT_EMPTY);
     src.offset += n;
     if (n == 0) {
@@ -119,17 +124,23 @@ boolean fill_input_buffer(j_decompress_ptr info) {
     return TRUE;
 }
 
+// Skips count bytes: those in the buffer are paid for already; those past
+// it are passed over unread, and paid for as a byte read.
 void skip_input_data(j_decompress_ptr info, long count) {
     if (count <= 0) return;
-    jpeg_source& src = job_of(reinterpret_cast<j_common_ptr>(info)).source;
+    jpeg_job& job = job_of(reinterpret_cast<j_common_ptr>(info));
+    jpeg_source& src = job.source;
     const size_t skip = static_cast<size_t>(count);
     if (skip <= src.manager.bytes_in_buffer) {
         src.manager.next_input_byte += skip;
         src.manager.bytes_in_buffer -= skip;
         return;
     }
-    src.offset += skip - src.manager.bytes_in_buffer;
+    const unsigned long long beyond = skip - src.manager.bytes_in_buffer;
+    const unsigned long long passed = src.source->skip(src.offset, beyond);
+    src.offset += beyond;
     src.manager.bytes_in_buffer = 0;
+    if (!job.work->read(passed)) give_up(reinterpret_cast<j_common_ptr>(info));
 }
 
 // The blocks of the whole picture, each component's rounded up to whole
@@ -324,21 +335,22 @@ bool run_decoder(jpeg_job& job, picture_source& source, const picture_claim& byt
 
 // Walks the source's markers for the bytes the picture is made of (read
 // once up to the end of the picture; the decoder reads it again from the
-// start). False when loading is to stop.
-bool walk_markers(picture_source& source, jpeg_extent* extent) {
+// start), paying for every byte it scans. False after the work's error line
+// (the folder's time is spent), or without one when loading is to stop.
+bool walk_markers(picture_source& source, picture_work& work, jpeg_extent* extent) {
     unsigned char chunk[64 * 1024];
     unsigned long long offset = 0;
     for (;;) {
         const size_t n = source.read_some(offset, chunk, sizeof chunk);
+        if (!work.read(n, k_jpeg_walk_steps_per_byte)) return false;
         if (n == 0 || !extent->feed(chunk, n)) return true;
         offset += n;
-        if (stop_requested()) return false;
     }
 }
 
 bool read_jpg(picture_source& source, picture_job& picture, texture* t) {
     jpeg_extent extent;
-    if (!walk_markers(source, &extent)) return drop_picture(t);
+    if (!walk_markers(source, *picture.work, &extent)) return drop_picture(t);
     const picture_claim bytes = {picture.name, 0, 0, 0, extent.picture_bytes(), extent.end()};
     jpeg_job job;
     if (!run_decoder(job, source, bytes, picture, t)) return false;

@@ -1,7 +1,7 @@
 #include "image/picture_reader.h"
 
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "image/image_util.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ bool picture_bytes::read(const picture_plan& plan, picture_job& job) {
                 g_log.error("Unable to read %s", job.name);
                 return false;
             }
-            if (!job.work->add(step)) return false;
+            if (!job.work->add_bytes(step)) return false;
             done += step;
         }
     }
@@ -64,8 +64,10 @@ bool load_picture(const picture_format& format, const picture_origin& origin, te
     if (!source.open(origin, format.open_error)) return fail();
     picture_work own;
     picture_job job = {origin.name, &source, work ? work : &own};
-    job.work->start(origin.name);
-    if (!job.work->finish(format.read(source, job, t))) return fail();
+    job.work->start(origin.name, source.size());
+    // A picture that starts when the folder's time is spent costs its open.
+    const bool read = job.work->allows(0) && format.read(source, job, t);
+    if (!job.work->finish(read)) return fail();
     g_log.info(format.loaded, origin.name);
     return true;
 }

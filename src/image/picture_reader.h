@@ -90,6 +90,7 @@ template <class Header, const planned_format<Header>* Format>
 bool read_planned(picture_source& source, picture_job& job, texture* t) {
     unsigned char head[k_most_head_bytes];
     const std::size_t n = source.read_some(0, head, Format->head_bytes);
+    if (!job.work->read(n)) return false;
     Header header;
     if (!Format->parse(head, n, source.size(), job.name, t, &header)) return false;
     picture_plan plan;

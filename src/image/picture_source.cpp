@@ -1,5 +1,6 @@
 #include "image/picture_source.h"
 
+#include "base/input_file_tally.h"
 #include "base/logger.h"
 #include "image/picture_budget.h"
 
@@ -8,6 +9,7 @@
 
 bool picture_source::open(const picture_origin& origin, const char* open_error) {
     if (origin.memory) {
+        ++reading_tally().opened;
         m_memory = origin.memory;
         m_size = origin.size;
         return true;
@@ -43,10 +45,19 @@ std::size_t picture_source::read_some(unsigned long long offset, unsigned char* 
     if (n == 0) return 0;
     if (m_memory) {
         std::memcpy(out, m_memory + offset, n);
-        return n;
+    } else {
+        if (fseeko(m_file.stream, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        n = std::fread(out, 1, n, m_file.stream);
     }
-    if (fseeko(m_file.stream, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-    return std::fread(out, 1, n, m_file.stream);
+    reading_tally().bytes_read += n;
+    return n;
+}
+
+unsigned long long picture_source::skip(unsigned long long offset, unsigned long long n) {
+    if (offset >= m_size) return 0;
+    n = std::min(n, m_size - offset);
+    reading_tally().bytes_skipped += n;
+    return n;
 }
 
 bool picture_source::read(unsigned long long offset, unsigned char* out, std::size_t n) {

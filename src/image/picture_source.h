@@ -2,7 +2,9 @@
 // The bytes of a picture, read through one small interface whether they are
 // a file of the data folder or a buffer in memory: every format reads its
 // header and its data through it, so a file and its bytes in memory decode
-// the same. A file is read where the picture needs it, never whole.
+// the same. A file is read where the picture needs it, never whole. What is
+// opened, read and skipped is counted in the thread's reading tally
+// (base/input_file_tally.h).
 #include "base/input_file.h"
 
 #include <cstddef>
@@ -35,6 +37,9 @@ public:
     bool read(unsigned long long offset, unsigned char* out, std::size_t n);
     // Copies up to n bytes from offset; returns how many there were.
     std::size_t read_some(unsigned long long offset, unsigned char* out, std::size_t n);
+    // Passes over up to n bytes from offset without reading them; returns
+    // how many there were.
+    unsigned long long skip(unsigned long long offset, unsigned long long n);
     // Bytes of [start, end) the source holds: a hole of a sparse file holds
     // nothing; memory holds every byte.
     unsigned long long stored(unsigned long long start, unsigned long long end) const;

@@ -1,7 +1,8 @@
 #include "image/picture_work.h"
 
+#include "base/input_file_tally.h"
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "base/thread_clock.h"
 #include "image/picture_budget.h"
 
@@ -13,6 +14,10 @@ const unsigned long long k_steps_between_questions = 1 << 20;
 
 const double k_ns_per_ms = 1e6;
 
+// Readers of one picture's file: a JPEG's marker walk and libjpeg, each
+// passing over a byte at most once, at up to k_most_steps_per_byte_read a byte.
+const unsigned long long k_readers = 2;
+
 }  // namespace
 
 unsigned long long most_work(int width, int height) {
@@ -21,9 +26,10 @@ unsigned long long most_work(int width, int height) {
            (static_cast<unsigned long long>(height) + 31);
 }
 
-void picture_work::start(const char* name) {
+void picture_work::start(const char* name, unsigned long long file_size) {
     *this = picture_work();
     m_name = name;
+    m_read_bound = k_readers * k_most_steps_per_byte_read * file_size;
     m_timed = folder_decoding_time(&m_folder_taken, &m_folder_budget);
     m_started = thread_cpu_ns();
 }
@@ -54,15 +60,40 @@ bool picture_work::in_time() {
     return false;
 }
 
-bool picture_work::add(unsigned long long units) {
-    if (!within_bound(units)) return false;
-    m_done += units;
-    if (m_done >= m_next_question) {
-        m_next_question = m_done + k_steps_between_questions;
+bool picture_work::ask_when_due() {
+    const unsigned long long steps = m_done + m_read;
+    if (steps >= m_next_question) {
+        m_next_question = steps + k_steps_between_questions;
         if (!in_time()) return false;
         m_stopped = stop_requested();
     }
     return !m_stopped;
+}
+
+bool picture_work::add(unsigned long long units) {
+    if (!within_bound(units)) return false;
+    m_done += units;
+    reading_tally().steps_charged += units;
+    return ask_when_due();
+}
+
+bool picture_work::add_bytes(unsigned long long bytes) {
+    if (!within_bound(bytes)) return false;
+    reading_tally().bytes_paid += bytes;
+    return add(bytes);
+}
+
+bool picture_work::read(unsigned long long bytes, unsigned long long steps_per_byte) {
+    const unsigned long long steps = bytes * steps_per_byte;
+    if (steps > m_read_bound - m_read) {
+        g_log.error("%s takes more reading than its file of %llu bytes needs (over %llu steps, at most %llu)", m_name,
+                    m_read_bound / (k_readers * k_most_steps_per_byte_read), m_read + steps, m_read_bound);
+        return false;
+    }
+    m_read += steps;
+    reading_tally().bytes_paid += bytes;
+    reading_tally().steps_charged += steps;
+    return ask_when_due();
 }
 
 bool picture_work::finish(bool decoded) {

@@ -2,7 +2,8 @@
 
 #include "base/byte_reader.h"
 #include "base/input_file.h"
-#include "base/loading_progress.h"
+#include "base/input_file_tally.h"
+#include "base/loading_observer.h"
 #include "base/logger.h"
 #include "base/printf_format.h"
 #include "image/image_loader.h"
@@ -456,6 +457,9 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
         g_log.error("model %s %s", full.c_str(), describe_read_failure(status, bytes).c_str());
         return false;
     }
+    // The file is read once, whole, within its limit: a step a byte.
+    reading_tally().bytes_paid += bytes.size;
+    reading_tally().steps_charged += bytes.size;
     std::vector<md3_surface> surfaces;
     if (!parse_md3(bytes.data.get(), bytes.size, &surfaces, &problem)) {
         g_log.error("model %s %s", full.c_str(), problem.c_str());
@@ -476,7 +480,7 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
     std::set<std::string> skin_names;
     for (const md3_surface& surface : surfaces)
         if (!surface.shaders.empty()) skin_names.insert(skins.key_of(*surface.mesh, surface.shaders.back()));
-    loading_expects(static_cast<int>(skin_names.size()));
+    loading_names(static_cast<int>(skin_names.size()));
     for (int i = 0; i < count; ++i) {
         md3_mesh* mesh = surfaces[i].mesh.get();
         g_log.info("  mesh %d", i);

@@ -96,6 +96,12 @@ run_result run_briefly(const std::string& dir) {
         r.why = "exit status " + std::to_string(status) + "\n" + forest.stderr_text();
         return r;
     }
+    // However the folder goes wrong, the loading's count never goes back.
+    const std::string count_fault = loading_count_fault(read_lines(captions));
+    if (!count_fault.empty()) {
+        r.why = "the loading's title: " + count_fault;
+        return r;
+    }
     r.ran = true;
     r.last_caption = read_lines(captions).back();
     r.out = forest.stdout_text();
@@ -434,4 +440,55 @@ TEST(Hostile, PicturesPastTheFolderDecodingTimeAreRefused) {
         }
     }
     EXPECT_NE(std::string::npos, joined(errors).find("<!> " + skins.back() + past)) << joined(errors);
+}
+
+// Bytes that cost time to scan and earn nothing: the ground picture and the
+// 32 skins of a model of 32 surfaces, each its own 8 x 8 JPEG after a hole
+// of 255 MiB (sparse: 8 KB on disk each). Every byte scanned is paid for
+// from the folder's decoding time, asked while the bytes pass: the pictures
+// that fit load, the one that passes the time is refused as soon as it
+// does, and those that come after it cost their open, under each of the
+// names a skin is looked for by. So the first frame comes, and the folder
+// is charged its budget and no more.
+TEST(Hostile, GapsThatEarnNothingArePaidForFromTheFolderTime) {
+    require_display();
+    const std::string dir = copy_assets("sparse-gaps");
+    const size_t gap = 255u << 20;
+    std::vector<std::string> skins;
+    for (int i = 0; i < 32; ++i) skins.push_back("textures/gap" + std::to_string(i) + ".jpg");
+    ASSERT_TRUE(hostile::save_jpeg_with_gap(dir + "/textures/grass.jpg", gap));
+    for (const std::string& skin : skins) ASSERT_TRUE(hostile::save_jpeg_with_gap(dir + "/" + skin, gap));
+    // Four of the surfaces with a triangle, the rest none: within the
+    // limits on what a model costs to draw.
+    std::vector<hostile::surface_shape> surfaces;
+    for (size_t i = 0; i < skins.size(); ++i) {
+        surfaces.push_back(hostile::surface("part", 3, {skins[i]}));
+        surfaces.back().triangles = i < 4 ? 1 : 0;
+    }
+    ASSERT_TRUE(hostile::save(dir + "/" + k_model, hostile::md3(surfaces)));
+    const run_result r = run_briefly(dir);
+    ASSERT_TRUE(r.ran) << r.why;
+    EXPECT_EQ(std::string::npos, r.last_caption.find(k_sky_only)) << r.last_caption;
+
+    const std::string past = " takes more time to decode than the folder's pictures have left (they have taken ";
+    const std::string log = read_file(dir + "/log.txt");
+    std::vector<double> taken;
+    size_t loaded = 0;
+    for (const std::string& line : read_lines(dir + "/log.txt")) {
+        if (line.find(" loaded successfully") != std::string::npos) ++loaded;
+        const size_t at = line.find(past);
+        if (line.rfind("<!> ", 0) != 0) continue;
+        if (at == std::string::npos) {
+            EXPECT_NE(std::string::npos, line.find(" does not exist")) << line;  // the names tried after a skin's
+            continue;
+        }
+        taken.push_back(std::atof(line.c_str() + at + past.size()));
+        EXPECT_NE(std::string::npos, line.find(" ms, at most 3000 ms)")) << line;
+    }
+    ASSERT_FALSE(taken.empty()) << log;
+    EXPECT_EQ(33u, loaded + taken.size()) << "every picture loads or is refused with one line\n" << log;
+    // Charged its budget and no more: the first refused passes it by a
+    // little, the later ones add what their open takes.
+    EXPECT_LT(taken.front(), 3000 * 1.1) << log;
+    EXPECT_LT(taken.back() - taken.front(), 100) << log;
 }

@@ -11,7 +11,7 @@
 #include "image/image_fixtures.h"
 #include "image/picture_budget.h"
 #include "image/picture_work.h"
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "hostile_inputs.h"
 #include "stop_after.h"
 
@@ -37,20 +37,25 @@ counted_load load_counted(const std::string& name, const bytes& file, texture* t
     return l;
 }
 
-// A textured picture of 100 x 75 coded as asked.
-bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subsampled, int quality = 90) {
+// A textured picture of width x height coded as asked.
+bytes textured_jpeg_of(int width, int height, int components, bool subsampled, bool arithmetic = false,
+                       bool progressive = false, int quality = 90) {
     file_writers::jpeg_options o;
     o.quality = quality;
     o.arithmetic = arithmetic;
     o.progressive = progressive;
     o.subsample_chroma = subsampled;
-    const int width = 100;
     return file_writers::jpeg_from_rows(
-        width, 75, components == 1 ? JCS_GRAYSCALE : JCS_RGB, components,
+        width, height, components == 1 ? JCS_GRAYSCALE : JCS_RGB, components,
         [&](int y, JSAMPLE* row) {
             for (int i = 0; i < width * components; ++i) row[i] = static_cast<JSAMPLE>((i * 7 + y * 13) & 255);
         },
         o);
+}
+
+// The same of 100 x 75.
+bytes textured_jpeg(int components, bool arithmetic, bool progressive, bool subsampled, int quality = 90) {
+    return textured_jpeg_of(100, 75, components, subsampled, arithmetic, progressive, quality);
 }
 
 // Every honest file, whatever libjpeg scan script and coding it has, takes
@@ -132,6 +137,32 @@ TEST(DecodeWork, TheCountWeighsEachScanByItsCodingAndPass) {
     EXPECT_LT(refined - first, 4 * first / 2) << "four refinements cost less than two first passes";
 }
 
+// What one-scan Huffman-coded pictures count, exactly: each block of the
+// scan 48 steps and 24 for each of its 64 coefficients, and each block of
+// the picture 128 for the output pass (its components' blocks rounded up to
+// whole MCUs).
+TEST(DecodeWork, AOneScanPictureCountsItsScanAndItsOutputPass) {
+    const struct {
+        const char* name;
+        bytes file;
+        unsigned long long scan_blocks, picture_blocks;
+    } cases[] = {
+        // 2 x 2 blocks of grey.
+        {"grey-16.jpg", textured_jpeg_of(16, 16, 1, false), 4, 4},
+        // 24 x 24 colour with chroma halved both ways: 3 x 3 luma blocks
+        // rounded up to 4 x 4 and 2 x 2 of each chroma component, in 2 x 2
+        // MCUs of six blocks.
+        {"colour-24.jpg", textured_jpeg_of(24, 24, 3, true), 24, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texture t;
+        const counted_load l = load_counted(c.name, c.file, &t);
+        ASSERT_TRUE(l.ok) << read_log();
+        EXPECT_EQ(c.scan_blocks * (48 + 64 * 24) + c.picture_blocks * 128, l.work.done());
+    }
+}
+
 TEST(DecodeWork, JpegsThatRepeatOrRefineTooMuchAreRefusedEarly) {
     const struct {
         const char* name;
@@ -151,6 +182,11 @@ TEST(DecodeWork, JpegsThatRepeatOrRefineTooMuchAreRefusedEarly) {
         {"once-again.jpg", hostile::jpeg_repeated_first_scans(640, 480, 1), nullptr},
         {"twice-again.jpg", hostile::jpeg_repeated_first_scans(640, 480, 2),
          "twice-again.jpg takes more work to decode than a 640 x 480 picture needs (over "},
+        // A Huffman-coded one, with its coded data, about a quarter: twice
+        // more passes (79 % of the bound), three times more does not.
+        {"huffman-twice-again.jpg", hostile::jpeg_huffman_repeated_first_scans(64, 64, 2), nullptr},
+        {"huffman-thrice-again.jpg", hostile::jpeg_huffman_repeated_first_scans(64, 64, 3),
+         "huffman-thrice-again.jpg takes more work to decode than a 64 x 64 picture needs (over "},
         // Successive approximation down every bit of noise at quality 100,
         // arithmetic-coded, and colour pictures of coefficients as large as
         // their coding holds: the costliest files of their size, and within
@@ -199,9 +235,10 @@ TEST(DecodeWork, TheFolderIsChargedWhatItsPicturesTakeToDecode) {
 }
 
 // A picture whose decoding passes the time the folder's pictures have left
-// is refused as soon as its time is read, whatever its format: at its
-// header when nothing is left, in the middle of its decoding when some is.
-// One line names the budget, and nothing of it is left behind.
+// is refused as soon as its time is read, whatever its format: at its open,
+// before a byte of it is read, when nothing is left, in the middle of its
+// decoding when some is. One line names the budget, and nothing of it is
+// left behind.
 TEST(DecodeWork, APicturePastTheFolderTimeIsRefusedAndLeavesNothing) {
     const unsigned long long ms = 1000000;
     const struct {
@@ -235,8 +272,11 @@ TEST(DecodeWork, APicturePastTheFolderTimeIsRefusedAndLeavesNothing) {
             << last_error();
         EXPECT_NE(std::string::npos, last_error().find(c.most)) << last_error();
         EXPECT_EQ(std::string::npos, read_log().find("loaded")) << read_log();
-        EXPECT_EQ(c.budget > 0, work.done() > 0) << "refused at its header only when nothing was left";
-        EXPECT_LT(work.done(), work.bound());
+        EXPECT_EQ(c.budget > 0, work.done() > 0) << "refused at its open only when nothing was left";
+        EXPECT_EQ(c.budget > 0, work.read_steps() > 0) << "refused at its open only when nothing was left";
+        if (c.budget > 0) {
+            EXPECT_LT(work.done(), work.bound());
+        }
     }
 }
 
@@ -317,7 +357,7 @@ TEST(DecodeWork, AStopRequestEndsALongDecodeWithoutALine) {
         write(c.name, c.file);
         for (int yes_from : {1, 3, 6}) {
             stop_after question{yes_from};
-            const stop_question_scope scope(stop_after::ask, &question);
+            const loading_observer_scope scope(&question);
             texture t;
             picture_work work;
             clear_log();

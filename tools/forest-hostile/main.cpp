@@ -339,6 +339,26 @@ bytes large_tga(int side, int tint) {
     return file_writers::tga_true_colour(2, side, side, 24, pixels);
 }
 
+// A side x side 24-bit TGA of noise: every byte drawn at random.
+bytes noise_tga(int side, unsigned seed) {
+    bytes pixels(static_cast<size_t>(side) * side * 3);
+    unsigned state = seed;
+    for (unsigned char& p : pixels) {
+        state = state * 1664525u + 1013904223u;
+        p = static_cast<unsigned char>(state >> 24);
+    }
+    return file_writers::tga_true_colour(2, side, side, 24, pixels);
+}
+
+// The largest pictures of sides that need no scaling: grass.jpg a 4096 x
+// 4096 JPEG of noise, the bark and the leaves 4096 x 4096 24-bit TGAs of
+// noise, each 149 MiB to decode and upload, 447 of the 512 MiB all pictures
+// may take; each skin's mipmaps are built by GLU in one call.
+bool large_power_of_two_skins(const case_folders& f) {
+    return save(f.in(k_grass), hostile::jpeg_noise(4096, 4096, 90, jpeg_coding::baseline)) &&
+           save(f.in(k_bark), noise_tga(4096, 1)) && save(f.in(k_leaves), noise_tga(4096, 2));
+}
+
 bool large_skins(const case_folders& f) {
     return save(f.in(k_bark), large_tga(6000, 0)) && save(f.in(k_leaves), large_tga(6000, 90));
 }
@@ -372,6 +392,21 @@ bool slowest_within_bounds(const case_folders& f) {
     return save(f.in(k_grass), hostile::jpeg_photograph(4000, 4000, 12, jpeg_coding::baseline)) &&
            save(f.in(k_bark), large_tga(6000, 0)) && unlink(f.in(k_leaves).c_str()) == 0 &&
            save(f.in(k_leaves) + ".jpg", hostile::jpeg_costly_coefficients(2048, 1920, jpeg_coding::arithmetic));
+}
+
+// ---- bytes that cost time and earn nothing -----------------------------------
+
+// grass.jpg and 32 skins of a model of 32 surfaces, each its own file: an
+// 8 x 8 JPEG after a hole of 255 MiB (8 KB on disk), which the marker walk
+// and libjpeg's search for the next marker scan byte by byte.
+bool sparse_gap_jpegs(const case_folders& f) {
+    const size_t gap = 255u << 20;
+    std::vector<std::string> skins;
+    for (int i = 0; i < 32; ++i) {
+        skins.push_back("textures/gap" + std::to_string(i) + ".jpg");
+        if (!hostile::save_jpeg_with_gap(f.in(skins.back()), gap)) return false;
+    }
+    return hostile::save_jpeg_with_gap(f.in(k_grass), gap) && save(f.in(k_model), model_naming(skins));
 }
 
 // ---- links out of the folder, and devices -----------------------------------
@@ -481,6 +516,12 @@ const hostile_case k_cases[] = {
      "2048 x 1920 of chosen 15-bit coefficients, arithmetic", slowest_within_bounds},
     {"nine-photograph-skins", "a model of nine skins: 2048 x 2048 photographs with grain, arithmetic-coded "
      "progressive JPEGs", nine_photograph_skins},
+    // Bytes read or skipped that no count paid for, and the largest honest
+    // pictures GLU takes in one call.
+    {"sparse-gap-jpegs", "grass.jpg and 32 skins, each an 8 x 8 JPEG after a hole of 255 MiB (8 KB on disk)",
+     sparse_gap_jpegs},
+    {"large-power-of-two", "grass.jpg a 4096 x 4096 JPEG of noise, bark.tga and leaves.tga 4096 x 4096 24-bit TGAs "
+     "of noise (447 of the 512 MiB)", large_power_of_two_skins},
     {"skin-link-out", "bark.tga a link to a picture outside the folder, leaves.tga one that climbs out",
      skin_link_out},
     {"models-link-out", "models a link to a copy of the models folder outside", models_link_out},

@@ -115,6 +115,25 @@ bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad) {
     return jpeg_with_scans(b, count, 1, 63, 0, 0);
 }
 
+bytes jpeg_huffman_repeated_first_scans(int width, int height, int count) {
+    jpeg_options options;
+    options.quality = 90;
+    options.scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    bytes b = jpeg_from_rows(
+        width, height, JCS_GRAYSCALE, 1,
+        [&](int y, JSAMPLE* row) {
+            for (int x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>((x * 7 + y * 13) & 255);
+        },
+        options);
+    // The last scan runs from its header to the end-of-image marker: coded
+    // data holds no 0xFF 0xDA, so the last such pair starts it.
+    size_t last = b.size() - 2;
+    while (last > 0 && !(b[last] == 0xFF && b[last + 1] == 0xDA)) --last;
+    const bytes scan(b.begin() + static_cast<long>(last), b.end() - 2);
+    for (int i = 0; i < count; ++i) b.insert(b.end() - 2, scan.begin(), scan.end());
+    return b;
+}
+
 namespace {
 
 // The xorshift generator, from its start: the same noise on every call.
@@ -208,6 +227,12 @@ bool save_bitmap_with_gap(const std::string& path, size_t gap) {
     head.resize(head.size() - s.pixels.size());
     set_i32(head, 10, static_cast<int32_t>(head.size() + gap));  // where the row starts
     return save_sparse(path, head, gap, s.pixels);
+}
+
+bool save_jpeg_with_gap(const std::string& path, size_t gap) {
+    const bytes picture = jpeg(8, 8, 3, jpeg_coding::baseline);
+    const bytes start(picture.begin(), picture.begin() + 2), rest(picture.begin() + 2, picture.end());
+    return save_sparse(path, start, gap, rest);
 }
 
 // ---- run-length pictures -------------------------------------------------

@@ -66,6 +66,12 @@ bytes jpeg_repeated_refinements(int width, int height, int count, size_t pad = 0
 // warning, each copy going over every block again.
 bytes jpeg_repeated_first_scans(int width, int height, int count, size_t pad = 0);
 
+// A textured grey picture of width x height, Huffman-coded in two scans
+// (the DC values, then coefficients 1 to 63 in one first pass), whose last
+// scan, with its coded data, comes count more times: each copy decodes the
+// band of every block again, a progression libjpeg takes without a warning.
+bytes jpeg_huffman_repeated_first_scans(int width, int height, int count);
+
 // A colour picture of width x height noise (every sample drawn at random,
 // the same on every call), coded as asked at the given quality without
 // chroma subsampling: the costliest honest content, which libjpeg takes the
@@ -101,6 +107,12 @@ bool save_pcx_with_long_rows(const std::string& path, int width, int height, int
 // A 1 x 1 8-bit bitmap (index 5 of a grey ramp) whose row starts gap bytes
 // after its colour table, with nothing on disk in the gap.
 bool save_bitmap_with_gap(const std::string& path, size_t gap);
+
+// An 8 x 8 colour JPEG whose start-of-image marker is followed by a hole
+// of gap bytes (nothing on disk, zeros to a reader) and then the rest of the
+// picture: every byte of the gap is read or skipped before the first
+// segment, by a walk of the markers and by libjpeg's search for the next.
+bool save_jpeg_with_gap(const std::string& path, size_t gap);
 
 // ---- run-length pictures -------------------------------------------------
 
