@@ -1,11 +1,15 @@
 #pragma once
-// The system's requests that the program end, answered as the window's
-// close is: on POSIX systems SIGTERM, SIGINT and SIGHUP
-// (quit_signals_posix.cpp); on Windows Ctrl+C, Ctrl+Break, the console's
-// close, logoff and shutdown (quit_signals_win32.cpp).
+// The requests to end the program that come from outside its window: on
+// POSIX systems the signals SIGTERM (a shutdown, kill), SIGINT (Ctrl+C in
+// the terminal) and SIGHUP (the terminal closed). The program then ends as
+// when its window is closed: the frame loop stops, the world is torn down and
+// the log keeps its last lines.
 
-// Installs the handlers (once, however often it is called).
+// Installs the handlers, once however often it is called. A handler only
+// notes the request (nothing else is safe inside one); the event step asks.
 void catch_quit_signals();
 
-// Whether such a request has come since the handlers were installed.
+// Whether such a request has come. The first time it says so it logs the
+// information line naming it ("quit requested by SIGTERM"); from then on it
+// keeps saying so.
 bool quit_signal_caught();

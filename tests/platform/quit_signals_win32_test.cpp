@@ -9,6 +9,7 @@
 #include <windows.h>
 
 TEST(WindowsQuitSignals, CtrlCIsAnsweredAsTheWindowsClose) {
+    test_support::clear_log();
     catch_quit_signals();
     catch_quit_signals();  // once is enough; a second call changes nothing
     sdl_app app;
@@ -25,4 +26,6 @@ TEST(WindowsQuitSignals, CtrlCIsAnsweredAsTheWindowsClose) {
     EXPECT_TRUE(test_support::wait_until(test_support::k_patience, [] { return quit_signal_caught(); }));
     app.poll_events();
     EXPECT_TRUE(app.get_quit());
+    EXPECT_NE(std::string::npos, test_support::read_log().find("<-> quit requested by Ctrl+C\n"))
+        << test_support::read_log();
 }
