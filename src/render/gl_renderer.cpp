@@ -100,6 +100,9 @@ void gl_renderer::init(int screen_width, int screen_height, bool fullscreen, boo
 }
 
 void gl_renderer::set_impostor_viewport(int width, int height, int x, int y) {
+    // The pictures keep the alpha they are drawn with.
+    m_drawing_impostors = true;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -109,6 +112,9 @@ void gl_renderer::set_impostor_viewport(int width, int height, int x, int y) {
 }
 
 void gl_renderer::apply_viewport() {
+    if (m_drawing_impostors) make_window_opaque();
+    m_drawing_impostors = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glViewport(m_viewport_x, m_viewport_y, m_viewport_width, m_viewport_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -152,8 +158,11 @@ void gl_renderer::get_modelview_matrix(float out[16]) { glGetFloatv(GL_MODELVIEW
 void gl_renderer::clear_color_buffer() { glClear(GL_COLOR_BUFFER_BIT); }
 
 void gl_renderer::clear_buffers() {
-    glClearColor(8.0f / 255.0f, 26.0f / 255.0f, 1.0f / 255.0f, 0.0f);
+    const bool frame = !m_drawing_impostors;
+    glClearColor(8.0f / 255.0f, 26.0f / 255.0f, 1.0f / 255.0f, frame ? 1.0f : 0.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
 void gl_renderer::draw_box(float x1, float y1, float z1, float x2, float y2, float z2) {
@@ -316,14 +325,13 @@ texture* gl_renderer::create_texture() { return new (std::nothrow) texture(); }
 
 void gl_renderer::finish() { glFinish(); }
 
-void gl_renderer::make_opaque() {
+void gl_renderer::make_window_opaque() {
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void gl_renderer::submit_mesh(const md3_mesh* m) {
