@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 using namespace test_support;
 
@@ -220,4 +221,132 @@ TEST_F(SdlAppTest, HeldKeysWalkAtTheCameraSpeedForTheFrameTime) {
         EXPECT_NEAR(-1 + c.dy, p.y, 1e-4) << SDL_GetKeyName(c.key);
     }
     app->m_delta_time = 0;
+}
+
+namespace {
+
+SDL_Event active_event(Uint8 state, bool gain) {
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.type = SDL_ACTIVEEVENT;
+    e.active.state = state;
+    e.active.gain = gain ? 1 : 0;
+    return e;
+}
+
+bool input_grabbed() { return SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON; }
+bool cursor_hidden() { return SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE; }
+
+// Where the camera is and looks after one input step with W held for half
+// a second and the pointer 100 pixels right of the window centre.
+struct step_result {
+    bool walked, turned;
+};
+step_result input_step(sdl_app* app) {
+    camera c;
+    c.place(8, -1, 1.75f, 0, -1, 1.75f, 0, 0, 1);
+    const float pitch = g_pitch;
+    app->m_delta_time = 0.5f;
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    keys[SDLK_w] = 1;
+    app->handle_input(&c);
+    keys[SDLK_w] = 0;
+    app->m_delta_time = 0;
+    g_pitch = pitch;
+    const vec3 d = c.get_target() - c.get_position();
+    return {c.get_position().x != 8.0f, std::fabs(d.y) > 1e-4f};
+}
+
+}  // namespace
+
+// When the window loses the keyboard's focus (another window was made
+// active), or is put away, the pointer is let go at once (shown, not
+// grabbed) and held keys walk no more: they are the other window's. The
+// focus coming back gives the keys back; the pointer comes back with a
+// click, as after Ctrl.
+TEST_F(SdlAppTest, LosingTheFocusLetsThePointerAndTheKeysGo) {
+    for (Uint8 lost : {Uint8(SDL_APPINPUTFOCUS), Uint8(SDL_APPACTIVE | SDL_APPINPUTFOCUS)}) {
+        SCOPED_TRACE(lost == SDL_APPINPUTFOCUS ? "focus lost" : "iconified");
+        app->take_pointer();
+        app->poll_events();
+        ASSERT_TRUE(pointer_to(400, 225));
+        camera still;
+        app->handle_input(&still);  // only centres the pointer
+        ASSERT_TRUE(input_grabbed() && cursor_hidden());
+
+        SDL_Event e = active_event(lost, false);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        EXPECT_FALSE(app->m_pointer_taken);
+        EXPECT_FALSE(input_grabbed()) << "the pointer and keyboard stay grabbed";
+        EXPECT_FALSE(cursor_hidden());
+        ASSERT_TRUE(pointer_to(500, 225));
+        const step_result away = input_step(app);
+        EXPECT_FALSE(away.walked) << "a held key walked while the focus was elsewhere";
+        EXPECT_FALSE(away.turned);
+
+        e = active_event(lost, true);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        EXPECT_FALSE(app->m_pointer_taken) << "the focus alone does not take the pointer";
+        const step_result back = input_step(app);
+        EXPECT_TRUE(back.walked);
+        EXPECT_FALSE(back.turned);
+        EXPECT_FALSE(app->get_quit());
+    }
+}
+
+// The pointer entering the window (SDL 2 on Wayland reports where it
+// entered as motion) turns nothing: the next input step only centres it.
+// Motion after that turns the view.
+TEST_F(SdlAppTest, ThePointerEnteringTheWindowTurnsNothing) {
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(400, 225));
+    camera still;
+    app->handle_input(&still);
+    SDL_Event e = active_event(SDL_APPMOUSEFOCUS, true);
+    ASSERT_EQ(0, SDL_PushEvent(&e));
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_FALSE(input_step(app).turned) << "the entry turned the view";
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_TRUE(input_step(app).turned) << "motion after the entry turns it";
+}
+
+// Put away, the window shows no frames: the swap that presents one then
+// waits until the window is shown again, or a quit is asked for, and the
+// wait is no frame's time. The events come from another thread here, as
+// the window system's would, while the test waits in the swap.
+TEST_F(SdlAppTest, PutAwayTheSwapWaitsUntilTheWindowIsShownOrAQuit) {
+    struct {
+        const char* name;
+        SDL_Event ends_the_wait;
+        bool quits;
+    } cases[] = {
+        {"shown again", active_event(SDL_APPACTIVE, true), false},
+        {"closed", SDL_Event{SDL_QUIT}, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->m_quit = false;
+        SDL_Event e = active_event(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        ASSERT_FALSE(app->m_shown);
+        app->update_timer();
+        const auto start = std::chrono::steady_clock::now();
+        std::thread window_system([&] {
+            SDL_Delay(300);
+            SDL_PushEvent(&c.ends_the_wait);
+        });
+        app->swap_buffers();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        window_system.join();
+        EXPECT_GE(waited, 0.29) << "the swap did not wait";
+        EXPECT_EQ(c.quits, app->get_quit());
+        EXPECT_EQ(!c.quits, app->m_shown);
+        app->update_timer();
+        EXPECT_LT(app->m_delta_time, 0.2f) << "the wait was counted as a frame";
+    }
+    app->m_quit = false;
 }
