@@ -21,6 +21,8 @@ sdl_app::sdl_app()
       m_video_flags(0),
       m_pointer_centred(false),
       m_pointer_taken(false),
+      m_pointer_wanted(false),
+      m_pointer_entering(false),
       m_has_focus(true),
       m_shown(true) {}
 
@@ -88,6 +90,8 @@ bool sdl_app::open_window() {
     m_init_failure.clear();
     m_pointer_centred = false;
     m_pointer_taken = false;
+    m_pointer_wanted = false;
+    m_pointer_entering = false;
     m_has_focus = true;
     m_shown = true;
     if (!choose_video_driver(&m_init_failure)) return false;
@@ -270,29 +274,41 @@ void sdl_app::swap_buffers() {
     if (!m_shown && !m_quit) wait_while_put_away();
 }
 
-// Whether the pointer cannot be grabbed now: another program holds it (an
-// open menu, a drag, a screen locker, another copy of this program that has
-// the pointer) or the window cannot be seen (iconified). Classic SDL 1.2
-// would then wait in SDL_WM_GrabInput, without end, for a grab to succeed;
-// SDL 2 tries for seconds. Asked of the X server with a grab of our own, let
-// go at once; where the window is not on X, nothing is asked.
-static bool pointer_cannot_be_grabbed() {
+// Whether the pointer can be grabbed now. Classic SDL 1.2 would wait in
+// SDL_WM_GrabInput, without end, for a grab to succeed, and SDL 2 tries for
+// seconds: the X server is asked first, with a grab of our own let go at
+// once. Where the window is not on X, nothing is asked.
+enum class pointer_grab { possible, window_not_viewable, held_elsewhere };
+static pointer_grab pointer_grab_now() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window) return false;
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window)
+        return pointer_grab::possible;
     info.info.x11.lock_func();
     Display* x = info.info.x11.display;
     const int result =
         XGrabPointer(x, info.info.x11.window, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     if (result == GrabSuccess) XUngrabPointer(x, CurrentTime);
     info.info.x11.unlock_func();
-    return result != GrabSuccess;
+    if (result == GrabSuccess) return pointer_grab::possible;
+    return result == GrabNotViewable ? pointer_grab::window_not_viewable : pointer_grab::held_elsewhere;
 }
 
 void sdl_app::take_pointer() {
-    if (pointer_cannot_be_grabbed()) {
-        g_log.info("the pointer is held by another program: a click in the window takes it");
-        return;
+    m_pointer_wanted = false;
+    switch (pointer_grab_now()) {
+        case pointer_grab::possible:
+            break;
+        case pointer_grab::window_not_viewable:
+            // A window manager has not shown the new window yet: the event
+            // step tries again.
+            m_pointer_wanted = true;
+            return;
+        case pointer_grab::held_elsewhere:
+            // An open menu, a drag, a screen locker, another copy of this
+            // program that has the pointer.
+            g_log.info("the pointer is held by another program: a click in the window takes it");
+            return;
     }
     SDL_WM_GrabInput(SDL_GRAB_ON);
     SDL_ShowCursor(SDL_DISABLE);
@@ -313,8 +329,49 @@ static bool lets_pointer_go(SDLKey key) {
     return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
 }
 
+// Whether the X server says the keyboard's focus is in the window after all:
+// classic SDL 1.2 reports every focus change as lost or won, those that a
+// keyboard grab (the program's own, or a window manager's for a moment)
+// makes and undoes included. False where the window is not on X, whose
+// system's word is taken.
+static bool focus_still_here() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window) return false;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    const Window ours = info.info.x11.wmwindow ? info.info.x11.wmwindow : info.info.x11.window;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    bool here = false;
+    if (focus == PointerRoot) {
+        // The focus follows the pointer: is it over the window?
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        XWindowAttributes a;
+        here = XQueryPointer(x, ours, &root, &child, &rx, &ry, &wx, &wy, &mask) && XGetWindowAttributes(x, ours, &a) &&
+               wx >= 0 && wy >= 0 && wx < a.width && wy < a.height;
+    } else {
+        // The window itself, or a window inside it.
+        for (Window w = focus; w != None && !here;) {
+            here = w == ours;
+            Window root, parent;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(x, w, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            w = parent == root ? None : parent;
+        }
+    }
+    info.info.x11.unlock_func();
+    return here;
+}
+
 void sdl_app::lose_focus() {
     m_has_focus = false;
+    m_pointer_wanted = false;
     if (m_pointer_taken) let_pointer_go();
 }
 
@@ -325,22 +382,33 @@ void sdl_app::handle_event(const SDL_Event& e) {
     if (type == SDL_KEYDOWN && lets_pointer_go(e.key.keysym.sym) && m_pointer_taken) let_pointer_go();
     // A click of a button (not the wheel's buttons 4 and 5) in the window.
     if (type == SDL_MOUSEBUTTONDOWN && e.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken) take_pointer();
+    // SDL 2 on Wayland reports the way the pointer came, from outside the
+    // window, as its first motion after the entry, a frame later: it turns
+    // nothing either.
+    if (type == SDL_MOUSEMOTION && m_pointer_entering && (e.motion.xrel || e.motion.yrel)) {
+        m_pointer_entering = false;
+        m_pointer_centred = false;
+    }
     if (type != SDL_ACTIVEEVENT) return;
     const bool gained = e.active.gain != 0;
     if (e.active.state & SDL_APPACTIVE) m_shown = gained;
     if (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) {
-        if (!gained)
+        if (!gained && (!m_shown || !focus_still_here()))
             lose_focus();
         else if (e.active.state & SDL_APPINPUTFOCUS)
             m_has_focus = true;
     }
     // The pointer came into the window: where it entered is no motion of
     // the user's; the next input step only centres it.
-    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) m_pointer_centred = false;
+    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) {
+        m_pointer_centred = false;
+        m_pointer_entering = true;
+    }
 }
 
 void sdl_app::poll_events() {
     while (SDL_PollEvent(&m_event)) handle_event(m_event);
+    if (m_pointer_wanted && !m_pointer_taken) take_pointer();
     if (quit_signal_caught()) m_quit = true;
 }
 

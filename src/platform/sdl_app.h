@@ -44,7 +44,8 @@ public:
     // Grabs and hides the pointer: the mouse turns the view. The next input
     // step only puts the pointer at the window centre. Where another program
     // holds the pointer, leaves it (and says so in the log): a click in the
-    // window takes it later.
+    // window takes it later. A window not shown yet (a window manager maps
+    // a new window in its own time) gets it as soon as it is.
     void take_pointer();
     // Frees and shows the pointer: the view stops turning with it.
     void let_pointer_go();
@@ -79,6 +80,10 @@ public:
     // Whether the window holds the pointer (grabbed and hidden). Ctrl or Alt
     // lets it go; a click in the window takes it back.
     bool m_pointer_taken;
+    // Whether the pointer is to be taken as soon as the window is shown.
+    bool m_pointer_wanted;
+    // Whether the pointer has entered the window and not moved since.
+    bool m_pointer_entering;
     // Whether the window has the keyboard's focus (as far as SDL has told):
     // only then do held keys walk.
     bool m_has_focus;

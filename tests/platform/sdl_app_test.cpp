@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -259,36 +261,61 @@ step_result input_step(sdl_app* app) {
 
 }  // namespace
 
+// Moves the X server's keyboard focus: away from every window (None), or
+// back to where the pointer is (PointerRoot, as on a display without a
+// window manager); waits until the server has done it.
+void set_x_focus(bool away) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(1, SDL_GetWMInfo(&info));
+    info.info.x11.lock_func();
+    XSetInputFocus(info.info.x11.display, away ? None : PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(info.info.x11.display, False);
+    info.info.x11.unlock_func();
+}
+
 // When the window loses the keyboard's focus (another window was made
 // active), or is put away, the pointer is let go at once (shown, not
 // grabbed) and held keys walk no more: they are the other window's. The
 // focus coming back gives the keys back; the pointer comes back with a
-// click, as after Ctrl.
+// click, as after Ctrl. A loss that SDL reports while the X server still
+// gives the window the focus (classic SDL reports the focus changes that
+// keyboard grabs make and undo) changes nothing.
 TEST_F(SdlAppTest, LosingTheFocusLetsThePointerAndTheKeysGo) {
-    for (Uint8 lost : {Uint8(SDL_APPINPUTFOCUS), Uint8(SDL_APPACTIVE | SDL_APPINPUTFOCUS)}) {
-        SCOPED_TRACE(lost == SDL_APPINPUTFOCUS ? "focus lost" : "iconified");
+    const struct {
+        const char* name;
+        Uint8 lost;
+        bool x_focus_away, lets_go;
+    } cases[] = {
+        {"focus lost", SDL_APPINPUTFOCUS, true, true},
+        {"iconified", SDL_APPACTIVE | SDL_APPINPUTFOCUS, true, true},
+        {"a grab's focus change", SDL_APPINPUTFOCUS, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pointer_to(400, 225));
         app->take_pointer();
         app->poll_events();
-        ASSERT_TRUE(pointer_to(400, 225));
         camera still;
         app->handle_input(&still);  // only centres the pointer
         ASSERT_TRUE(input_grabbed() && cursor_hidden());
 
-        SDL_Event e = active_event(lost, false);
+        if (c.x_focus_away) set_x_focus(true);
+        SDL_Event e = active_event(c.lost, false);
         ASSERT_EQ(0, SDL_PushEvent(&e));
         app->poll_events();
-        EXPECT_FALSE(app->m_pointer_taken);
-        EXPECT_FALSE(input_grabbed()) << "the pointer and keyboard stay grabbed";
-        EXPECT_FALSE(cursor_hidden());
-        ASSERT_TRUE(pointer_to(500, 225));
+        EXPECT_EQ(!c.lets_go, app->m_pointer_taken);
+        EXPECT_EQ(!c.lets_go, input_grabbed()) << "grabbed";
+        EXPECT_EQ(!c.lets_go, cursor_hidden()) << "hidden";
+        ASSERT_TRUE(pointer_to(400, 225));
         const step_result away = input_step(app);
-        EXPECT_FALSE(away.walked) << "a held key walked while the focus was elsewhere";
-        EXPECT_FALSE(away.turned);
+        EXPECT_EQ(!c.lets_go, away.walked) << "a held key walked";
 
-        e = active_event(lost, true);
+        if (c.x_focus_away) set_x_focus(false);
+        e = active_event(c.lost, true);
         ASSERT_EQ(0, SDL_PushEvent(&e));
         app->poll_events();
-        EXPECT_FALSE(app->m_pointer_taken) << "the focus alone does not take the pointer";
+        EXPECT_EQ(!c.lets_go, app->m_pointer_taken) << "the focus alone does not take the pointer";
         const step_result back = input_step(app);
         EXPECT_TRUE(back.walked);
         EXPECT_FALSE(back.turned);
@@ -296,9 +323,9 @@ TEST_F(SdlAppTest, LosingTheFocusLetsThePointerAndTheKeysGo) {
     }
 }
 
-// The pointer entering the window (SDL 2 on Wayland reports where it
-// entered as motion) turns nothing: the next input step only centres it.
-// Motion after that turns the view.
+// The pointer entering the window turns nothing: neither where it entered
+// nor the way it came, which SDL 2 on Wayland reports as the first motion
+// after the entry, a frame later. Motion after that turns the view.
 TEST_F(SdlAppTest, ThePointerEnteringTheWindowTurnsNothing) {
     app->poll_events();
     ASSERT_TRUE(pointer_to(400, 225));
@@ -308,7 +335,18 @@ TEST_F(SdlAppTest, ThePointerEnteringTheWindowTurnsNothing) {
     ASSERT_EQ(0, SDL_PushEvent(&e));
     app->poll_events();
     ASSERT_TRUE(pointer_to(500, 225));
-    EXPECT_FALSE(input_step(app).turned) << "the entry turned the view";
+    EXPECT_FALSE(input_step(app).turned) << "where the pointer entered turned the view";
+
+    SDL_Event came{};
+    came.type = SDL_MOUSEMOTION;
+    came.motion.type = SDL_MOUSEMOTION;
+    came.motion.x = 498;
+    came.motion.xrel = 98;
+    came.motion.yrel = -417;
+    ASSERT_EQ(0, SDL_PushEvent(&came));
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(498, 225));
+    EXPECT_FALSE(input_step(app).turned) << "the way the pointer came turned the view";
     ASSERT_TRUE(pointer_to(500, 225));
     EXPECT_TRUE(input_step(app).turned) << "motion after the entry turns it";
 }
