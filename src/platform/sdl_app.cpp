@@ -195,8 +195,9 @@ bool sdl_app::create_window() {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     // The window has its name from the moment it appears (a task bar lists
-    // it by name), before the frames' status line replaces it.
-    set_caption("forest");
+    // it by name), until the loading's title and the frames' status line
+    // replace it.
+    SDL_WM_SetCaption("forest", "forest");
 
     // On X, a server that refuses the OpenGL context answers with an X
     // error, which Xlib's default handler would turn into an exit without
