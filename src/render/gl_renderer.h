@@ -6,12 +6,15 @@
 // directional light, alpha testing for foliage and frame-buffer copies for
 // impostor pictures.
 //
-// The window's frame is opaque in every pixel, for free: clear_buffers clears
-// it with alpha 1, and alpha then stays unwritable (glColorMask) while the
-// frame is drawn, whatever alpha the leaves and billboards bring. A window
-// may have an alpha channel (on a screen whose only visual with 8 bits a
-// channel is the 32-bit ARGB one), and a compositing window manager shows
-// the desktop through it wherever a frame leaves alpha below 1. The impostor
+// The window's frame is opaque in every pixel, for free. A window may have
+// an alpha channel (on a screen whose only visual with 8 bits a channel is
+// the 32-bit ARGB one), and a compositing window manager shows the desktop
+// through it wherever a frame leaves alpha below 1. clear_buffers clears the
+// frame with alpha 1; the sky strip is drawn with alpha 1 (its colours'
+// red, green and blue alone); from the first drawing that brings alpha of
+// its own (a texture's: leaves, billboards; or a vertex colour's) to the end
+// of the frame, alpha is unwritable (glColorMask). So the sky, which covers
+// the window, is drawn without the cost a colour mask has. The impostor
 // pictures (set_impostor_viewport, then clear_buffers, drawing and
 // copy_to_texture, up to apply_viewport) are drawn with alpha writable and
 // cleared with alpha 0, their transparent background (a clear reaches the
@@ -37,8 +40,8 @@ public:
     void get_projection_matrix(float out[16]) override;
     void get_modelview_matrix(float out[16]) override;
     void clear_color_buffer() override;
-    // The window's frame: alpha 1, then unwritable. An impostor picture's
-    // (after set_impostor_viewport): alpha 0.
+    // The window's frame with alpha 1; an impostor picture's (after
+    // set_impostor_viewport) with alpha 0. Alpha is writable after it.
     void clear_buffers() override;
     void draw_box(float x1, float y1, float z1, float x2, float y2, float z2) override;
     void draw_textured_triangles(const mesh_vertex* v, const uint16_t* indices, int index_count) override;
@@ -66,6 +69,10 @@ private:
     // Sets alpha 1 in every pixel of the window (a clear is bounded by no
     // viewport), keeping the colours and the clear colour.
     void make_window_opaque();
+    // The colour mask with alpha writable, or, in the window's frame (not
+    // the impostor pictures), unwritable from now to the frame's end.
+    void write_alpha();
+    void keep_alpha();
     // Points the three arrays at m's vertices, draws and counts its
     // triangles. m must have placed and source vertices and indices.
     void submit_mesh(const md3_mesh* m);
@@ -73,4 +80,6 @@ private:
     // Whether the impostor pictures are being drawn (from
     // set_impostor_viewport to apply_viewport) rather than the window's frame.
     bool m_drawing_impostors = false;
+    // Whether alpha is unwritable (keep_alpha) until the next clear.
+    bool m_alpha_kept = false;
 };

@@ -96,6 +96,24 @@ TEST(GlRendererPixels, TheFrameStaysOpaqueAndTheImpostorPicturesKeepTheirAlpha) 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+    // A sky of vertex colours whose alpha is 0.2 over the whole window, a
+    // coloured triangle of alpha 0.3 and a billboard texel of alpha 126.
+    const sky_record sky[4] = {{-1, -1, 0.5f, 1, 0, 0, 0.2f, {0, 0, 0}},
+                               {1, -1, 0.5f, 1, 0, 0, 0.2f, {0, 0, 0}},
+                               {-1, 1, 0.5f, 0, 0, 1, 0.2f, {0, 0, 0}},
+                               {1, 1, 0.5f, 0, 0, 1, 0.2f, {0, 0, 0}}};
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    r.draw_colored_strip(as_sky(sky), strip, 4);
+    EXPECT_EQ(0, alpha_below_one()) << "the sky";
+    colored_vertex triangle[3] = {};
+    const float corners[3][2] = {{-1, -1}, {-0.5f, -1}, {-1, -0.5f}};
+    for (int i = 0; i < 3; ++i) {
+        triangle[i].position = vec3(corners[i][0], corners[i][1], 0);
+        triangle[i].g = 1;
+        triangle[i].a = 0.3f;
+    }
+    r.draw_colored_triangles(triangle, 1);
+    EXPECT_TRUE(pixel_near({0, 255, 0, 255}, read_pixel(20, 20), 1)) << "the triangle of alpha 0.3";
     r.draw_impostor(billboard.get());
     EXPECT_TRUE(pixel_near({30, 60, 250, 255}, read_pixel(600, 225), 1)) << "the texel of alpha 126, drawn";
     EXPECT_EQ(0, alpha_below_one());
