@@ -145,12 +145,19 @@ static std::string video_driver() {
     return SDL_VideoDriverName(name, sizeof name) ? name : "";
 }
 
+// SDL's window on X: its display and windows, in *info. False where the
+// window is not on X (Wayland) or there is no window.
+static bool x_window(SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWMInfo(info) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display &&
+           info->info.x11.window;
+}
+
 // Waits until the X server has answered every request of SDL's window so
 // far: the errors they caused have then reached the error handler.
 static void sync_with_x_server() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     info.info.x11.lock_func();
     XSync(info.info.x11.display, False);
     info.info.x11.unlock_func();
@@ -163,8 +170,7 @@ static void sync_with_x_server() {
 // desktop through: it becomes opaque black, as on any other screen.
 static void make_outer_window_opaque() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     const Window outer = info.info.x11.wmwindow;
     if (!outer || outer == info.info.x11.window) return;
     info.info.x11.lock_func();
@@ -282,9 +288,7 @@ void sdl_app::swap_buffers() {
 enum class pointer_grab { possible, window_not_viewable, held_elsewhere };
 static pointer_grab pointer_grab_now() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window)
-        return pointer_grab::possible;
+    if (!x_window(&info)) return pointer_grab::possible;
     info.info.x11.lock_func();
     Display* x = info.info.x11.display;
     const int result =
@@ -330,6 +334,21 @@ static bool lets_pointer_go(SDLKey key) {
     return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
 }
 
+// Whether focus is window or a window inside it. Only the program's own
+// windows are asked about: another program's may vanish meanwhile, and an
+// X error would end the program.
+static bool within(Display* x, Window window, Window focus) {
+    if (window == focus) return true;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) found = within(x, children[i], focus);
+    if (children) XFree(children);
+    return found;
+}
+
 // Whether the X server says the keyboard's focus is in the window after all:
 // classic SDL 1.2 reports every focus change as lost or won, those that a
 // keyboard grab (the program's own, or a window manager's for a moment)
@@ -337,8 +356,7 @@ static bool lets_pointer_go(SDLKey key) {
 // system's word is taken.
 static bool focus_still_here() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window) return false;
+    if (!x_window(&info)) return false;
     info.info.x11.lock_func();
     Display* x = info.info.x11.display;
     const Window ours = info.info.x11.wmwindow ? info.info.x11.wmwindow : info.info.x11.window;
@@ -354,17 +372,8 @@ static bool focus_still_here() {
         XWindowAttributes a;
         here = XQueryPointer(x, ours, &root, &child, &rx, &ry, &wx, &wy, &mask) && XGetWindowAttributes(x, ours, &a) &&
                wx >= 0 && wy >= 0 && wx < a.width && wy < a.height;
-    } else {
-        // The window itself, or a window inside it.
-        for (Window w = focus; w != None && !here;) {
-            here = w == ours;
-            Window root, parent;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(x, w, &root, &parent, &children, &count)) break;
-            if (children) XFree(children);
-            w = parent == root ? None : parent;
-        }
+    } else if (focus != None) {
+        here = within(x, ours, focus);
     }
     info.info.x11.unlock_func();
     return here;
@@ -417,9 +426,7 @@ void sdl_app::poll_events() {
 // where the window is not on X.
 static int x_connection() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return -1;
-    return ConnectionNumber(info.info.x11.display);
+    return x_window(&info) ? ConnectionNumber(info.info.x11.display) : -1;
 }
 
 // Sleeps until the window system sends something, a signal arrives or
