@@ -14,5 +14,7 @@ done
 shift || true
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+# Every group is built: one whose library is missing fails the configuration
+# rather than being left out.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOREST_REQUIRE_ALL=ON "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

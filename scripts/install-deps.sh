@@ -2,7 +2,9 @@
 # Installs the Debian packages that forest needs, and only those that are
 # missing, one line per step. Needs root (or sudo) when something is missing.
 #
-# Usage: scripts/install-deps.sh [GROUP...]   (default: every group)
+# Usage: scripts/install-deps.sh [--report FILE] [GROUP...]
+#   (default: every group; --report FILE appends a line "GROUP installed" or
+#   "GROUP missing" for each group, whatever happens)
 #   program       building and running forest, its tools and its tests
 #   valgrind      the valgrind flight
 #   fuzzing       clang and its sanitizer and libFuzzer runtime
@@ -20,7 +22,17 @@
 #   stacks        both of those
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
-# the others out; the script then fails at the end, naming it.
+# the others out; the script then fails at the end, naming it. Before each
+# step that can take long (updating the package lists, installing a group,
+# downloading a stack) a line says what it does and how much it downloads.
+#
+# When another program holds the package manager's locks (an apt-get, an
+# unattended upgrade), the script says so and waits for them, at most
+# FOREST_LOCK_WAIT seconds in all (default 300), and says how long it waited;
+# a group it could not install for that is missing, like any other.
+#
+# FOREST_DEPS_EXTRA="GROUP:PACKAGE ..." adds Debian packages to groups, to
+# try this script (a package that does not exist makes its group fail).
 #
 # FOREST_NO_INSTALL=1 (any value but 0) installs and downloads nothing, on
 # any distribution: the script looks for what the groups need (commands,
@@ -30,6 +42,11 @@ set -euo pipefail
 
 say() { echo "install-deps: $*"; }
 
+report=""
+if [ "${1:-}" = --report ]; then
+  report=${2:?--report needs a file}
+  shift 2
+fi
 groups=()
 for g in "$@"; do
   case $g in
@@ -88,6 +105,11 @@ group_packages() {
       runtime=$(clang_runtime_package "$version")
       echo clang "${runtime:-libclang-rt-$version-dev}" ;;
   esac
+  local extra
+  for extra in ${FOREST_DEPS_EXTRA:-}; do
+    [ "${extra%%:*}" = "$1" ] && echo "${extra#*:}"
+  done
+  return 0
 }
 
 missing_of() {
@@ -132,6 +154,8 @@ unpack_stack() {
   local name=$1 root=$stacks_dir/$1 work deb manifest unresolved
   work=$(mktemp -d "$stacks_dir/.unpack-$name-XXXXXX")
   mkdir "$work/debs" "$work/root"
+  # shellcheck disable=SC2046  # the packages' names, one word each
+  say "$name: downloading $(stack_packages "$name"): $(download_size download $(stack_packages "$name"))"
   # apt-get download as root warns that its sandbox user cannot write here.
   # shellcheck disable=SC2046  # the packages' names, one word each
   if ! (cd "$work/debs" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" $(stack_packages "$name")) \
@@ -178,6 +202,27 @@ unpack_stack_once() {
   ) 9>"$stacks_dir/.lock-$1"
 }
 
+# Whether each group is in place now: "GROUP installed" or "GROUP missing"
+# lines appended to the report file. Under FOREST_NO_INSTALL, what the check
+# found (no_install_missing).
+declare -A no_install_missing
+group_in_place() {
+  if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
+    [ -z "${no_install_missing[$1]:-}" ]
+  else
+    case $1 in
+      sdl12-compat | zink) stack_unpacked "$1" ;;
+      *) [ -z "$(missing_of "$1")" ] ;;
+    esac
+  fi
+}
+write_report() {
+  local g
+  [ -n "$report" ] || return 0
+  for g in "${groups[@]}"; do
+    if group_in_place "$g"; then echo "$g installed"; else echo "$g missing"; fi
+  done >>"$report"
+}
 apt_groups=()
 stack_groups=()
 for g in "${groups[@]}"; do
@@ -187,6 +232,8 @@ for g in "${groups[@]}"; do
     *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks)" >&2; exit 2 ;;
   esac
 done
+output=""
+trap 'write_report; rm -f "$output"' EXIT
 
 # What a group needs, as any distribution names it: command:NAME,
 # header:PATH (as the C++ compiler finds it), python:MODULE, libfuzzer:clang
@@ -248,6 +295,7 @@ if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
       has_need "$need" || missing+=("$(describe_need "$need")")
     done
     [ ${#missing[@]} -eq 0 ] && continue
+    no_install_missing[$g]=yes
     lacking=1
     say "$g is missing:"
     printf '    %s\n' "${missing[@]}"
@@ -280,24 +328,96 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+
+# The package manager's locks: dpkg's and the download cache's (apt-get
+# install) and the package lists' (apt-get update).
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/cache/apt/archives/lock /var/lib/apt/lists/lock)
+lock_wait=${FOREST_LOCK_WAIT:-300}
+lock_deadline=""
+
+# "process PID (COMMAND) holds PATH" for the first lock another process holds
+# (apt and dpkg take them with fcntl, which /proc/locks lists by device and
+# inode); nothing when none is held.
+lock_holder() {
+  local path major minor inode id pid
+  for path in "${apt_locks[@]}"; do
+    [ -e "$path" ] || continue
+    read -r major minor inode < <(stat -c '%Hd %Ld %i' "$path")
+    id=$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")
+    pid=$(awk -v id="$id" '!/->/ { for (i = 2; i <= NF; i++) if ($i == id) { print $(i - 1); exit } }' /proc/locks)
+    if [ -n "$pid" ]; then
+      echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null || echo gone)) holds $path"
+      return
+    fi
+  done
+}
+
+# The seconds left of the wait for the locks (FOREST_LOCK_WAIT in all).
+lock_wait_left() {
+  local left=$lock_wait
+  [ -n "$lock_deadline" ] && left=$((lock_deadline - SECONDS))
+  [ "$left" -gt 0 ] || left=0
+  echo "$left"
+}
+
+# Waits while another program holds the package manager's locks, saying so;
+# fails when the wait has used up FOREST_LOCK_WAIT.
+wait_for_package_manager() {
+  local holder start=$SECONDS
+  holder=$(lock_holder)
+  [ -n "$holder" ] || return 0
+  [ -n "$lock_deadline" ] || lock_deadline=$((SECONDS + lock_wait))
+  if [ "$(lock_wait_left)" -eq 0 ]; then
+    say "the package manager is still busy ($holder), and the wait for it is used up (FOREST_LOCK_WAIT=$lock_wait)"
+    return 1
+  fi
+  say "the package manager is busy: $holder; waiting for it (at most $(lock_wait_left) s more)"
+  while [ -n "$holder" ]; do
+    if [ "$(lock_wait_left)" -eq 0 ]; then
+      say "the package manager is still busy after $((SECONDS - start)) s ($holder): giving up (FOREST_LOCK_WAIT=$lock_wait)"
+      return 1
+    fi
+    sleep 1
+    [ $(((SECONDS - start) % 30)) -eq 0 ] && say "still waiting for the package manager ($((SECONDS - start)) s): $holder"
+    holder=$(lock_holder)
+  done
+  say "the package manager is free: waited $((SECONDS - start)) s"
+}
+
+# "N packages, about M MB to download" for an apt-get command given its
+# arguments (install PACKAGE..., download PACKAGE...), from its URIs.
+download_size() {
+  apt-get --print-uris -qq "$@" 2>/dev/null |
+    awk -F"' " '/^'"'"'/ { split($2, f, " "); n++; bytes += f[2] }
+      END { if (!n) printf "nothing to download"
+            else printf "%d package%s, about %.0f %s to download", n, (n > 1 ? "s" : ""),
+              (bytes < 1e6 ? bytes / 1e3 : bytes / 1e6), (bytes < 1e6 ? "kB" : "MB") }'
+}
 
 updated=""
 update_lists() {
+  local start
   [ -n "$updated" ] && return 0
   updated=yes
-  say "updating the package lists (apt-get update)"
+  if ! wait_for_package_manager; then
+    say "apt-get update not run, going on with the lists there are"
+    return 0
+  fi
+  start=$SECONDS
+  say "updating the package lists (apt-get update; usually under a minute)"
   if ! $SUDO apt-get update -qq >"$output" 2>&1; then
     say "apt-get update failed, going on with the lists there are:"
     tail -n 5 "$output" | sed 's/^/    /'
+    return 0
   fi
+  say "package lists updated in $((SECONDS - start)) s"
 }
 
 # Installs what a group still misses. Asked twice: without package lists the
 # fuzzing group names clang alone, and its runtime package is known once
 # clang is in.
 install_group() {
-  local g=$1 pass missing
+  local g=$1 pass missing start
   for pass in 1 2 3; do
     mapfile -t missing < <(missing_of "$g")
     if [ ${#missing[@]} -eq 0 ]; then
@@ -305,12 +425,20 @@ install_group() {
       return 0
     fi
     [ "$pass" -eq 3 ] && break
-    say "$g: installing ${missing[*]}"
-    if ! $SUDO apt-get install -y -qq "${missing[@]}" >"$output" 2>&1; then
+    if ! wait_for_package_manager; then
+      say "$g: not installed, as the package manager stayed busy"
+      return 1
+    fi
+    start=$SECONDS
+    say "$g: installing ${missing[*]}: $(download_size install "${missing[@]}")"
+    # Another apt-get may still take the locks between the wait and this:
+    # apt-get then waits for them itself, for what is left of the wait.
+    if ! $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout="$(lock_wait_left)" "${missing[@]}" >"$output" 2>&1; then
       say "$g: apt-get install failed:"
       tail -n 5 "$output" | sed 's/^/    /'
       return 1
     fi
+    say "$g: installed in $((SECONDS - start)) s"
   done
   say "$g: still missing: ${missing[*]}"
   return 1

@@ -1,7 +1,7 @@
 #include "image/image_loader.h"
 
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "image/image_util.h"
 #include "image/picture_formats.h"
 #include "render/texture.h"

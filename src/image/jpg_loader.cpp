@@ -3,8 +3,8 @@
 // into the texture through row pointers; a fatal library error, a picture
 // that asks for too much work or time and a request to stop come back here
 // by longjmp and turn into a false result.
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "image/image_loader.h"
 #include "image/image_util.h"
 #include "image/jpeg_extent.h"

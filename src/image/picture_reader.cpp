@@ -1,7 +1,7 @@
 #include "image/picture_reader.h"
 
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "image/image_util.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "image/picture_work.h"
 
+#include "base/loading_observer.h"
 #include "base/logger.h"
-#include "base/stop_check.h"
 #include "base/thread_clock.h"
 #include "image/picture_budget.h"
 

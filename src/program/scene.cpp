@@ -1,15 +1,13 @@
 #include "program/scene.h"
 
-#include "base/loading_progress.h"
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "image/image_loader.h"
 #include "image/picture_budget.h"
 #include "math/frustum.h"
 #include "particles/particle_system.h"
 #include "platform/app.h"
 #include "platform/camera.h"
-#include "program/loading_title.h"
-#include "program/quit_while_loading.h"
+#include "program/loading_window.h"
 #include "render/renderer.h"
 #include "render/texture.h"
 #include "sky/sky_dome.h"
@@ -122,9 +120,8 @@ void setup_scene(app* a, const forest_settings& settings) {
     // draws from one allowance; a quit is answered, and the window's title
     // says what is loaded, until the first view is ready.
     shared_picture_allowance pictures;
-    quit_while_loading quit(a);
-    loading_title title(a);
-    loading_expects(2);  // the ground picture and the model, which adds its skins
+    loading_window window(a);
+    loading_expects(2, 1);  // the ground picture and the model, which names its skins
     loading_starts("textures/grass.jpg");
     load_image("textures/grass.jpg", g_grass_texture);
     g_grass_texture->m_keep_pixels = false;  // nothing draws it, let alone reads it
@@ -133,7 +130,7 @@ void setup_scene(app* a, const forest_settings& settings) {
     g_oak_model = new model_instance();
     loading_starts("models/mapobjects/oak/oak3.md3");
     load_md3("models/mapobjects/oak/", "oak3.md3", g_oak_model);
-    if (quit.stopped()) return;  // the program ends without building the rest
+    if (window.stopped()) return;  // the program ends without building the rest
     stand_on_ground(g_oak_model);
     g_tree_pool->m_model = g_oak_model;
 
@@ -152,9 +149,9 @@ void setup_scene(app* a, const forest_settings& settings) {
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.1f);
     g_particles_b->update(vec3(10, 10, 10), 0.0f, 0.2f);
 
-    title.preparing();
+    window.preparing();
     prepare_first_frame();
-    quit.stopped();  // a quit while the first view was prepared is told as one while loading
+    window.stopped();  // a quit while the first view was prepared is told as one while loading
 }
 
 void update_scene(app* a) {

@@ -1,6 +1,6 @@
 #include "render/picture_scaling.h"
 
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,7 +47,8 @@ bool scale_picture(const unsigned char* pixels, int width, int height, int bytes
     std::vector<size_t> first_across, first_down;
     spans(width, out_width, &across, &first_across);
     spans(height, out_height, &down, &first_down);
-    // Each texel is the sum of what it covers over the area of its span.
+    // Each texel is the sum of what it covers over the area of its span,
+    // rounded to the nearest value.
     const float area = static_cast<float>(width) / out_width * (static_cast<float>(height) / out_height);
     std::vector<float> row(row_bytes);  // the source rows an output row covers, weighed
     for (int y = 0; y < out_height; ++y) {
@@ -67,7 +68,7 @@ bool scale_picture(const unsigned char* pixels, int width, int height, int bytes
             }
             for (size_t c = 0; c < channels; ++c)
                 target[static_cast<size_t>(x) * channels + c] =
-                    static_cast<unsigned char>(std::min(255.0f, sum[c] / area));
+                    static_cast<unsigned char>(std::min(255.0f, sum[c] / area + 0.5f));
         }
     }
     return true;

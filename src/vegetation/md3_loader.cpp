@@ -2,7 +2,7 @@
 
 #include "base/byte_reader.h"
 #include "base/input_file.h"
-#include "base/loading_progress.h"
+#include "base/loading_observer.h"
 #include "base/logger.h"
 #include "image/image_loader.h"
 #include "render/texture.h"
@@ -475,7 +475,7 @@ bool load_md3(const char* path, const char* file, model_instance* model) {
     std::set<std::string> skin_names;
     for (const md3_surface& surface : surfaces)
         if (!surface.shaders.empty()) skin_names.insert(skins.key_of(*surface.mesh, surface.shaders.back()));
-    loading_expects(static_cast<int>(skin_names.size()));
+    loading_names(static_cast<int>(skin_names.size()));
     for (int i = 0; i < count; ++i) {
         md3_mesh* mesh = surfaces[i].mesh.get();
         g_log.info("  mesh %d", i);

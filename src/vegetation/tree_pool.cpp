@@ -1,6 +1,6 @@
 #include "vegetation/tree_pool.h"
 
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "platform/camera.h"
 #include "render/renderer.h"
 #include "render/texture.h"

@@ -3,7 +3,7 @@
 // compositing window manager on a 16-bit screen, X servers that cannot give
 // an OpenGL window, Wayland. Each test prints one "seen: " line with what
 // it saw. Not among the tests ctest runs: each needs its desktop.
-#include "../e2e/forest_process.h"
+#include "forest_process.h"
 #include "stack_facts.h"
 
 #include <gtest/gtest.h>

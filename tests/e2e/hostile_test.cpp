@@ -96,6 +96,12 @@ run_result run_briefly(const std::string& dir) {
         r.why = "exit status " + std::to_string(status) + "\n" + forest.stderr_text();
         return r;
     }
+    // However the folder goes wrong, the loading's count never goes back.
+    const std::string count_fault = loading_count_fault(read_lines(captions));
+    if (!count_fault.empty()) {
+        r.why = "the loading's title: " + count_fault;
+        return r;
+    }
     r.ran = true;
     r.last_caption = read_lines(captions).back();
     r.out = forest.stdout_text();

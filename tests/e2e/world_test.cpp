@@ -175,14 +175,25 @@ TEST_F(World, FirstCaptionIsTheStartingStatusLine) {
     start(copy_assets("first"));
     ASSERT_TRUE(wait_frames(2));
     EXPECT_EQ("fps: 1.000000, triangles: 0, pos: 8.000000, -1.000000, 1.750000", captions().at(0));
-    // Before it, the title told what was loaded, then that the first view was prepared.
+    // Before it, the title told what was loaded, with the number of files
+    // once the model had named its skins, then that the first view was
+    // prepared. Its count never went back, as it once did (2 of 2, then 3 of 4).
     const std::vector<std::string> loading = {
-        "forest: loading textures/grass.jpg (1 of 2)", "forest: loading models/mapobjects/oak/oak3.md3 (2 of 2)",
-        "forest: loading models/mapobjects/oak/bark.tga (3 of 4)",
-        "forest: loading models/mapobjects/oak/leaves.tga (4 of 4)", "forest: preparing the first view"};
+        "forest: loading textures/grass.jpg (file 1)", "forest: loading models/mapobjects/oak/oak3.md3 (file 2)",
+        "forest: loading models/mapobjects/oak/bark.tga (file 3 of 4)",
+        "forest: loading models/mapobjects/oak/leaves.tga (file 4 of 4)", "forest: preparing the first view"};
     const std::vector<std::string> all = titles();
     ASSERT_GT(all.size(), loading.size());
     EXPECT_EQ(loading, std::vector<std::string>(all.begin(), all.begin() + loading.size()));
+    EXPECT_EQ("", loading_count_fault(all));
+    EXPECT_NE("", loading_count_fault({"forest: loading a (1 of 2)", "forest: loading b (2 of 2)",
+                                       "forest: loading c (3 of 4)"}));
+    for (const std::vector<std::string>& backwards :
+         {std::vector<std::string>{"forest: loading a (file 1 of 2)", "forest: loading b (file 2 of 3)"},
+          {"forest: loading a (file 2)", "forest: loading b (file 1)"},
+          {"forest: loading a (file 1 of 2)", "forest: loading b (file 2)"},
+          {"forest: loading a (file 1 of 1)", "forest: loading b (file 2 of 1)"}})
+        EXPECT_NE("", loading_count_fault(backwards)) << backwards.back();
     // Every later caption follows the same format, and the window shows the latest.
     float x, y, z;
     for (const std::string& c : captions()) {

@@ -11,7 +11,7 @@
 #include "image/image_fixtures.h"
 #include "image/picture_budget.h"
 #include "image/picture_work.h"
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "hostile_inputs.h"
 #include "stop_after.h"
 
@@ -317,7 +317,7 @@ TEST(DecodeWork, AStopRequestEndsALongDecodeWithoutALine) {
         write(c.name, c.file);
         for (int yes_from : {1, 3, 6}) {
             stop_after question{yes_from};
-            const stop_question_scope scope(stop_after::ask, &question);
+            const loading_observer_scope scope(&question);
             texture t;
             picture_work work;
             clear_log();

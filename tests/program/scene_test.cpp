@@ -149,15 +149,16 @@ TEST_F(Scene, AnotherTreeCountScattersThatManyTreesOverTheSameSquare) {
     }
 }
 
-// While the folder loads, the title says which file and how many of how
-// many: the model adds its two skins once read. Then the first view is
-// prepared, and the first frame's status line replaces the title.
+// While the folder loads, the title says which file and its number, and
+// the number of files in all once the model has named its two skins. Then
+// the first view is prepared, and the first frame's status line replaces
+// the title.
 TEST_F(Scene, TheTitleTellsEachFileAsItLoads) {
     const std::vector<std::string> expected = {
-        "forest: loading textures/grass.jpg (1 of 2)",
-        "forest: loading models/mapobjects/oak/oak3.md3 (2 of 2)",
-        "forest: loading models/mapobjects/oak/bark.tga (3 of 4)",
-        "forest: loading models/mapobjects/oak/leaves.tga (4 of 4)",
+        "forest: loading textures/grass.jpg (file 1)",
+        "forest: loading models/mapobjects/oak/oak3.md3 (file 2)",
+        "forest: loading models/mapobjects/oak/bark.tga (file 3 of 4)",
+        "forest: loading models/mapobjects/oak/leaves.tga (file 4 of 4)",
         "forest: preparing the first view",
     };
     EXPECT_EQ(expected, m_loading_captions);

@@ -1,7 +1,7 @@
 #include "render/texture.h"
 
 #include "allocation_hook.h"
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "render_test_helpers.h"
 #include "support/stop_after.h"
 #include "support/test_support.h"
@@ -388,9 +388,10 @@ TEST(Texture, ZeroPicturesUploadAsGluBuild2DMipmapsWouldBuildThem) {
 
 // A picture whose sides are not powers of two is scaled to the sides GLU
 // gives it before GLU builds its mipmaps: the texture is the one
-// gluBuild2DMipmaps builds from the picture itself, but for a rounding of
-// its sums now and then, and but for GLU's fault of leaving the last row
-// black when one side keeps its size (the last row here is the picture's).
+// gluBuild2DMipmaps builds from the picture itself, but for the rounding of
+// its averages (GLU truncates them, ours round to the nearest: each texel is
+// GLU's or one more), and but for GLU's fault of leaving the last row black
+// when one side keeps its size (the last row here is the picture's).
 TEST(Texture, ScaledPicturesUploadAsGluScalesThem) {
     ASSERT_TRUE(prepare_gl());
     struct {
@@ -422,18 +423,16 @@ TEST(Texture, ScaledPicturesUploadAsGluScalesThem) {
         EXPECT_EQ(static_cast<int>(upload_side(c.width)), w) << what;
         EXPECT_EQ(static_cast<int>(upload_side(c.height)), h) << what;
         const size_t last_row = size_t(w) * (h - 1) * 4;
-        int off_by_one = 0, further = 0, last_row_dark = 0;
+        int unlike = 0, last_row_dark = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
             if (c.glu_blackens_last_row && i >= last_row) {
                 last_row_dark += theirs[i] == 0 && i % 4 != 3;
                 continue;
             }
-            const int d = std::abs(ours[i] - theirs[i]);
-            off_by_one += d == 1;
-            further += d > 1;
+            const int d = ours[i] - theirs[i];
+            unlike += d != 0 && d != 1;
         }
-        EXPECT_EQ(0, further) << what;
-        EXPECT_LE(off_by_one, static_cast<int>(ours.size() / 100)) << what;
+        EXPECT_EQ(0, unlike) << what << ": texels neither GLU's nor one more";
         if (c.glu_blackens_last_row) {
             EXPECT_EQ(w * 3, last_row_dark) << what << ": GLU's last row is black";
             // Ours is the picture's last row: its row above, scaled alike.
@@ -455,7 +454,7 @@ TEST(Texture, AStopAskedForWhileAPictureIsScaledEndsTheUpload) {
         std::unique_ptr<texture> t(
             make_texture(1000, 600, false, [](int x, int y) { return rgba{x & 255, y & 255, 9, 255}; }));
         stop_after question{yes_from};
-        const stop_question_scope scope(stop_after::ask, &question);
+        const loading_observer_scope scope(&question);
         test_support::clear_log();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
         t->upload();

@@ -28,7 +28,13 @@ inline constexpr auto& encode = file_writers::md3;
 // Writes the model to path; false when the file cannot be written.
 bool write(const std::string& path, const model& m);
 
-// A surface of the 8 corners of the box lo..hi (in units), 12 triangles.
+// A surface of the given corners (in units, texture coordinates 0) and
+// triangles (three corner indices each, wound as given).
+surface mesh(const std::string& name, const std::vector<std::array<float, 3>>& corners,
+             const std::vector<int32_t>& indices);
+// A surface of the 8 corners of the box lo..hi (in units), 12 triangles: a
+// closed surface, every face wound counter-clockwise seen from outside (by
+// the right-hand rule, its normal points out).
 surface box(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi);
 
 // Deletes the skins of m's meshes: meshes do not own them.

@@ -4,7 +4,7 @@
 #include "recording_renderer.h"
 #include "stop_after.h"
 
-#include "base/stop_check.h"
+#include "base/loading_observer.h"
 #include "test_support.h"
 #include "vegetation/md3_loader.h"
 #include "vegetation/md3_mesh.h"
@@ -220,7 +220,7 @@ TEST(tree_pool_without_prototype, StillMakesEmptyPictures) {
 TEST_F(pool_test, AStopAskedForBetweenPicturesLeavesTheRestUnmade) {
     for (int yes_from : {1, 2, 40}) {
         stop_after question{yes_from};
-        const stop_question_scope scope(stop_after::ask, &question);
+        const loading_observer_scope scope(&question);
         recording_renderer r;
         tree_pool fresh;
         fresh.m_model = &proto;

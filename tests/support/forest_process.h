@@ -45,6 +45,11 @@ std::string build_data_directory();
 std::string copy_assets(const std::string& name);
 // The status line's position, parsed from a caption; false when it does not parse.
 bool parse_position(const std::string& caption, float* x, float* y, float* z);
+// What is wrong with the counts of the loading's titles among the given
+// captions ("forest: loading FILE (file N)" or "(file N of TOTAL)"): empty
+// when each file's number follows the one before, and a total, once shown,
+// stays the same on every later title and is never passed.
+std::string loading_count_fault(const std::vector<std::string>& captions);
 // Fails the test that calls it when there is no X display: the end-to-end
 // tests run the real program in a window and must not pass without one.
 void require_display();

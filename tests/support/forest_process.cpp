@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -66,6 +67,29 @@ std::string copy_assets(const std::string& name) {
 bool parse_position(const std::string& caption, float* x, float* y, float* z) {
     const size_t at = caption.find("pos: ");
     return at != std::string::npos && std::sscanf(caption.c_str() + at, "pos: %f, %f, %f", x, y, z) == 3;
+}
+
+std::string loading_count_fault(const std::vector<std::string>& captions) {
+    const std::string loading = "forest: loading ";
+    int last = 0, total = 0;
+    for (const std::string& c : captions) {
+        if (c.rfind(loading, 0) != 0) continue;
+        const size_t at = c.rfind(" (file ");
+        int number = 0, of = 0, used = 0, more = 0;
+        const char* count = at == std::string::npos ? "" : c.c_str() + at;
+        if (std::sscanf(count, " (file %d%n", &number, &used) != 1) return "\"" + c + "\" tells no file number";
+        const char* rest = count + used;
+        const bool ends = std::strcmp(rest, ")") == 0 ||
+                          (std::sscanf(rest, " of %d%n", &of, &more) == 1 && std::strcmp(rest + more, ")") == 0);
+        if (!ends)
+            return "\"" + c + "\" ends in neither \")\" nor \" of TOTAL)\"";
+        if (number != last + 1) return "\"" + c + "\" follows file " + std::to_string(last);
+        if (total > 0 && of != total) return "\"" + c + "\" after a total of " + std::to_string(total);
+        if (of > 0 && number > of) return "\"" + c + "\" passes its total";
+        last = number;
+        total = of;
+    }
+    return "";
 }
 
 void require_display() {
