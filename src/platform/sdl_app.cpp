@@ -23,6 +23,7 @@ sdl_app::sdl_app()
       m_pointer_taken(false),
       m_pointer_wanted(false),
       m_pointer_entering(false),
+      m_entry_reported_as_motion(false),
       m_has_focus(true),
       m_shown(true) {}
 
@@ -209,6 +210,7 @@ bool sdl_app::create_window() {
     // error, which Xlib's default handler would turn into an exit without
     // a reason: while the window opens, such errors are written down.
     const bool on_x = video_driver() == "x11";
+    m_entry_reported_as_motion = video_driver() == "wayland";
     const char* display = std::getenv("DISPLAY");
     const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
     size_t tried = 0;
@@ -412,7 +414,7 @@ void sdl_app::handle_event(const SDL_Event& e) {
     // the user's; the next input step only centres it.
     if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) {
         m_pointer_centred = false;
-        m_pointer_entering = true;
+        m_pointer_entering = m_entry_reported_as_motion;
     }
 }
 

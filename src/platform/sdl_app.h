@@ -84,6 +84,10 @@ public:
     bool m_pointer_wanted;
     // Whether the pointer has entered the window and not moved since.
     bool m_pointer_entering;
+    // Whether SDL reports the way the pointer came into the window as its
+    // first motion after the entry (SDL 2 on Wayland): that motion turns
+    // nothing. Elsewhere the first motion is the user's.
+    bool m_entry_reported_as_motion;
     // Whether the window has the keyboard's focus (as far as SDL has told):
     // only then do held keys walk.
     bool m_has_focus;

@@ -284,19 +284,23 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     int width = 0, height = 0;
     ASSERT_TRUE(weston.settled(&empty, &width, &height));
     ASSERT_TRUE(width >= k_width && height >= k_height) << width << " x " << height;
-
     // The pointer waits in a corner of weston's output, away from where
     // the program's window will be.
     ASSERT_EQ(0, run_shell("xdotool mousemove 5 " + std::to_string(height - 5)));
+    ASSERT_TRUE(weston.settled(&empty, &width, &height));
+
     const std::string dir = copy_assets("wayland");
     forest_process forest(dir, {"DISPLAY=", "WAYLAND_DISPLAY=" + environment("FOREST_WAYLAND_DISPLAY")});
     ASSERT_TRUE(wait_until(k_patience, [&] { return read_file(dir + "/log.txt").find("<-> Set 800x450 at ") != std::string::npos; }))
         << forest.stderr_text();
     EXPECT_TRUE(maps_library(forest.maps(), "libwayland-client.so")) << "not on Wayland";
     EXPECT_EQ("", stack_mismatch("sdl12-compat", forest.maps(), ""));
-    // The window appears with its first frame, once the world is built.
-    ASSERT_TRUE(wait_until(k_patience, [&] { return weston.settled(&output, &width, &height) && output != empty; }))
-        << "weston never showed the program's window";
+    // The window appears with its first frame, once the world is built:
+    // most of its 360,000 pixels differ from weston's empty desktop (where
+    // only the panel's clock changes meanwhile).
+    ASSERT_TRUE(wait_until(k_patience, [&] {
+        return weston.settled(&output, &width, &height) && pixels_off(empty, output) > 100000;
+    })) << "weston never showed the program's window";
 
     // The pointer entering the program's window, far from its centre, and a
     // click there turn nothing (besides the pointer's own picture, which
