@@ -22,8 +22,7 @@ sdl_app::sdl_app()
       m_pointer_centred(false),
       m_pointer_taken(false),
       m_pointer_wanted(false),
-      m_pointer_entering(false),
-      m_entry_reported_as_motion(false),
+      m_pointer_in_window_first(false),
       m_has_focus(true),
       m_shown(true) {}
 
@@ -92,7 +91,6 @@ bool sdl_app::open_window() {
     m_pointer_centred = false;
     m_pointer_taken = false;
     m_pointer_wanted = false;
-    m_pointer_entering = false;
     m_has_focus = true;
     m_shown = true;
     if (!choose_video_driver(&m_init_failure)) return false;
@@ -112,7 +110,7 @@ bool sdl_app::init() {
     catch_quit_signals();
     // Without a window no quit request could ever arrive: stop here.
     if (!open_window()) return false;
-    take_pointer();
+    if (!m_pointer_in_window_first) take_pointer();
     if (SDL_EnableKeyRepeat(100, 30) != 0) {
         m_init_failure = std::string("key repeat could not be enabled (") + SDL_GetError() + ")";
         return false;
@@ -210,7 +208,7 @@ bool sdl_app::create_window() {
     // error, which Xlib's default handler would turn into an exit without
     // a reason: while the window opens, such errors are written down.
     const bool on_x = video_driver() == "x11";
-    m_entry_reported_as_motion = video_driver() == "wayland";
+    m_pointer_in_window_first = video_driver() == "wayland";
     const char* display = std::getenv("DISPLAY");
     const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
     size_t tried = 0;
@@ -394,13 +392,6 @@ void sdl_app::handle_event(const SDL_Event& e) {
     if (type == SDL_KEYDOWN && lets_pointer_go(e.key.keysym.sym) && m_pointer_taken) let_pointer_go();
     // A click of a button (not the wheel's buttons 4 and 5) in the window.
     if (type == SDL_MOUSEBUTTONDOWN && e.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken) take_pointer();
-    // SDL 2 on Wayland reports the way the pointer came, from outside the
-    // window, as its first motion after the entry, a frame later: it turns
-    // nothing either.
-    if (type == SDL_MOUSEMOTION && m_pointer_entering && (e.motion.xrel || e.motion.yrel)) {
-        m_pointer_entering = false;
-        m_pointer_centred = false;
-    }
     if (type != SDL_ACTIVEEVENT) return;
     const bool gained = e.active.gain != 0;
     if (e.active.state & SDL_APPACTIVE) m_shown = gained;
@@ -412,10 +403,7 @@ void sdl_app::handle_event(const SDL_Event& e) {
     }
     // The pointer came into the window: where it entered is no motion of
     // the user's; the next input step only centres it.
-    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) {
-        m_pointer_centred = false;
-        m_pointer_entering = m_entry_reported_as_motion;
-    }
+    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) m_pointer_centred = false;
 }
 
 void sdl_app::poll_events() {

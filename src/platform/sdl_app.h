@@ -14,8 +14,8 @@ public:
     sdl_app();
     ~sdl_app() override;  // shuts SDL down
 
-    // Opens the window (open_window), then takes the pointer and turns on
-    // key repeat.
+    // Opens the window (open_window), then takes the pointer (on Wayland a
+    // click in the window takes it) and turns on key repeat.
     bool init() override;
     void set_caption(const char* text) override;
     // Presents the frame. While the window is put away (iconified or hidden)
@@ -82,12 +82,11 @@ public:
     bool m_pointer_taken;
     // Whether the pointer is to be taken as soon as the window is shown.
     bool m_pointer_wanted;
-    // Whether the pointer has entered the window and not moved since.
-    bool m_pointer_entering;
-    // Whether SDL reports the way the pointer came into the window as its
-    // first motion after the entry (SDL 2 on Wayland): that motion turns
-    // nothing. Elsewhere the first motion is the user's.
-    bool m_entry_reported_as_motion;
+    // Whether the pointer can be taken only once it is in the window, with a
+    // click there, rather than at the start (Wayland: a program cannot hold
+    // a pointer outside its window, and SDL 2 would report the way the
+    // pointer came into the window as motion, a turn of the view).
+    bool m_pointer_in_window_first;
     // Whether the window has the keyboard's focus (as far as SDL has told):
     // only then do held keys walk.
     bool m_has_focus;

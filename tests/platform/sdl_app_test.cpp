@@ -323,37 +323,20 @@ TEST_F(SdlAppTest, LosingTheFocusLetsThePointerAndTheKeysGo) {
     }
 }
 
-// The pointer entering the window turns nothing: neither where it entered
-// nor, where SDL reports it so (SDL 2 on Wayland), the way it came, as the
-// first motion after the entry, a frame later. Elsewhere that first motion
-// is the user's and turns the view, as every motion after it does.
+// The pointer entering the window turns nothing: where it entered is no
+// motion of the user's. Motion after that turns the view.
 TEST_F(SdlAppTest, ThePointerEnteringTheWindowTurnsNothing) {
-    for (bool wayland : {true, false}) {
-        SCOPED_TRACE(wayland ? "the way it came reported as motion" : "on X");
-        app->m_entry_reported_as_motion = wayland;
-        app->poll_events();
-        ASSERT_TRUE(pointer_to(400, 225));
-        camera still;
-        app->handle_input(&still);
-        SDL_Event e = active_event(SDL_APPMOUSEFOCUS, true);
-        ASSERT_EQ(0, SDL_PushEvent(&e));
-        app->poll_events();
-        ASSERT_TRUE(pointer_to(500, 225));
-        EXPECT_FALSE(input_step(app).turned) << "where the pointer entered turned the view";
-
-        SDL_Event came{};
-        came.type = SDL_MOUSEMOTION;
-        came.motion.type = SDL_MOUSEMOTION;
-        came.motion.x = 498;
-        came.motion.xrel = 98;
-        came.motion.yrel = -417;
-        ASSERT_EQ(0, SDL_PushEvent(&came));
-        app->poll_events();
-        ASSERT_TRUE(pointer_to(498, 225));
-        EXPECT_EQ(!wayland, input_step(app).turned) << "the first motion after the entry";
-        ASSERT_TRUE(pointer_to(500, 225));
-        EXPECT_TRUE(input_step(app).turned) << "motion after the entry turns it";
-    }
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(400, 225));
+    camera still;
+    app->handle_input(&still);
+    SDL_Event e = active_event(SDL_APPMOUSEFOCUS, true);
+    ASSERT_EQ(0, SDL_PushEvent(&e));
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_FALSE(input_step(app).turned) << "where the pointer entered turned the view";
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_TRUE(input_step(app).turned) << "motion after the entry turns it";
 }
 
 // Put away, the window shows no frames: the swap that presents one then
