@@ -1,11 +1,14 @@
 #include "base/logger.h"
 
+#include "base/file_lock.h"
 #include "base/log_text.h"
 #include "base/open_beneath.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,11 +71,9 @@ int open_log_descriptor(const std::string& path, std::string* reason) {
     return -1;
 }
 
-// The log's stream for appending, emptied first when asked; null with the
-// reason when the log cannot be written.
-std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* reason) {
-    const int fd = open_log_descriptor(path, reason);
-    if (fd < 0) return nullptr;
+// The stream for appending to the log open as fd, emptied first when asked;
+// null with the reason (fd closed) when it cannot be written.
+std::FILE* log_stream(int fd, bool empty_it, std::string* reason) {
     std::FILE* f = nullptr;
     if (empty_it && ftruncate(fd, 0) != 0)
         *reason = "it cannot be emptied";
@@ -80,6 +81,59 @@ std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* re
         *reason = std::strerror(errno);
     if (!f) ::close(fd);
     return f;
+}
+
+// The log's stream for appending; null with the reason when the log cannot
+// be written.
+std::FILE* open_log_file(const std::string& path, std::string* reason) {
+    const int fd = open_log_descriptor(path, reason);
+    return fd < 0 ? nullptr : log_stream(fd, false, reason);
+}
+
+// The logs whose lock this process holds, each through a descriptor of its
+// own kept open until the process ends: a log is one process's alone from
+// before it is emptied to the process's end. (Never destroyed: loggers that
+// live as long as the process use it.)
+struct held_lock {
+    dev_t device;
+    ino_t inode;
+};
+std::vector<held_lock>& held_locks() {
+    static auto* held = new std::vector<held_lock>();
+    return *held;
+}
+
+// Whether this process may write the log open as fd: it holds the log's
+// lock already, takes it now, or the file system keeps no locks (and so
+// cannot tell). False when another process holds it.
+bool hold_log_lock(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return true;
+    for (const held_lock& h : held_locks())
+        if (h.device == st.st_dev && h.inode == st.st_ino) return true;
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return true;
+    switch (lock_file(kept)) {
+        case file_lock_result::taken:
+            held_locks().push_back({st.st_dev, st.st_ino});
+            return true;
+        case file_lock_result::in_use:
+            ::close(kept);
+            return false;
+        case file_lock_result::unsupported:
+            break;
+    }
+    ::close(kept);
+    return true;
+}
+
+// The folder that holds the file at path, absolute and escaped, to name it
+// to the user.
+std::string folder_of(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    if (error) return "the working folder";
+    return escape_text(whole.parent_path().string());
 }
 
 }  // namespace
@@ -100,7 +154,17 @@ bool logger::start(const char* path, bool empty_it) {
     m_failed = false;
     if (m_path.empty()) return false;
     std::string reason;
-    m_file = open_log_file(m_path, empty_it, &reason);
+    const int fd = open_log_descriptor(m_path, &reason);
+    if (fd >= 0 && empty_it && !hold_log_lock(fd)) {
+        // Another copy of the program writes this log: it is left as it is.
+        ::close(fd);
+        std::fprintf(stderr, "%s: the log %s is in use by another forest in this folder (%s); running without a log\n",
+                     escape_text(program_invocation_short_name).c_str(),
+                     escape_text(std::filesystem::path(m_path).filename().string()).c_str(), folder_of(m_path).c_str());
+        m_failed = true;
+        return false;
+    }
+    if (fd >= 0) m_file = log_stream(fd, empty_it, &reason);
     if (!m_file) {
         give_up(reason.c_str());
         return false;
@@ -112,15 +176,17 @@ bool logger::start(const char* path, bool empty_it) {
 
 void logger::give_up(const char* reason) {
     if (!m_failed)
-        std::fprintf(stderr, "%s: cannot write the log %s (%s); running without a log\n",
-                     escape_text(program_invocation_short_name).c_str(), escape_text(m_path).c_str(), reason);
+        std::fprintf(stderr, "%s: cannot write the log %s in %s (%s); running without a log\n",
+                     escape_text(program_invocation_short_name).c_str(),
+                     escape_text(std::filesystem::path(m_path).filename().string()).c_str(), folder_of(m_path).c_str(),
+                     reason);
     m_failed = true;
 }
 
 bool logger::open_for_append() {
     if (m_failed || m_path.empty()) return false;
     std::string reason;
-    m_file = open_log_file(m_path, false, &reason);
+    m_file = open_log_file(m_path, &reason);
     if (!m_file) give_up(reason.c_str());
     return m_file != nullptr;
 }

@@ -2,11 +2,13 @@
 
 #include "base/logger.h"
 #include "platform/camera.h"
+#include "platform/quit_signals.h"
 #include "platform/x_opengl_reasons.h"
 
 #include <GL/gl.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,15 @@
 #include <vector>
 
 sdl_app::sdl_app()
-    : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false), m_pointer_taken(false) {}
+    : m_screen(nullptr),
+      m_event(),
+      m_video_flags(0),
+      m_pointer_centred(false),
+      m_pointer_taken(false),
+      m_pointer_wanted(false),
+      m_pointer_in_window_first(false),
+      m_has_focus(true),
+      m_shown(true) {}
 
 sdl_app::~sdl_app() { SDL_Quit(); }
 
@@ -63,8 +73,8 @@ static bool choose_video_driver(std::string* failure) {
 static void keep_opengl_picture_unscaled() { setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0); }
 
 // Why SDL's video could not start. On X11 that is mostly a display that
-// cannot be reached, which SDL's own words ("No available video device") do
-// not say: the display is tried once more to name it.
+// cannot be reached, which SDL's own words ("No available video device",
+// "x11 not available") do not say: the display is tried once more to name it.
 static std::string video_failure(const std::string& sdl_error) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
@@ -80,11 +90,14 @@ bool sdl_app::open_window() {
     m_init_failure.clear();
     m_pointer_centred = false;
     m_pointer_taken = false;
+    m_pointer_wanted = false;
+    m_has_focus = true;
+    m_shown = true;
     if (!choose_video_driver(&m_init_failure)) return false;
     keep_opengl_picture_unscaled();
 
+    // SDL's words go into the reason, which the program says as one line.
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
         m_init_failure = video_failure(SDL_GetError());
         return false;
     }
@@ -92,12 +105,14 @@ bool sdl_app::open_window() {
 }
 
 bool sdl_app::init() {
+    // Before SDL starts, which otherwise takes SIGINT and SIGTERM itself
+    // (and leaves SIGHUP to end the program unlogged).
+    catch_quit_signals();
     // Without a window no quit request could ever arrive: stop here.
     if (!open_window()) return false;
-    take_pointer();
+    if (!m_pointer_in_window_first) take_pointer();
     if (SDL_EnableKeyRepeat(100, 30) != 0) {
-        std::fprintf(stderr, "Failed enabling key repeat\n");
-        m_init_failure = "key repeat could not be enabled";
+        m_init_failure = std::string("key repeat could not be enabled (") + SDL_GetError() + ")";
         return false;
     }
     return true;
@@ -129,12 +144,19 @@ static std::string video_driver() {
     return SDL_VideoDriverName(name, sizeof name) ? name : "";
 }
 
+// SDL's window on X: its display and windows, in *info. False where the
+// window is not on X (Wayland) or there is no window.
+static bool x_window(SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWMInfo(info) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display &&
+           info->info.x11.window;
+}
+
 // Waits until the X server has answered every request of SDL's window so
 // far: the errors they caused have then reached the error handler.
 static void sync_with_x_server() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     info.info.x11.lock_func();
     XSync(info.info.x11.display, False);
     info.info.x11.unlock_func();
@@ -147,8 +169,7 @@ static void sync_with_x_server() {
 // desktop through: it becomes opaque black, as on any other screen.
 static void make_outer_window_opaque() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     const Window outer = info.info.x11.wmwindow;
     if (!outer || outer == info.info.x11.window) return;
     info.info.x11.lock_func();
@@ -178,11 +199,16 @@ bool sdl_app::create_window() {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // The window has its name from the moment it appears (a task bar lists
+    // it by name), until the loading's title and the frames' status line
+    // replace it.
+    SDL_WM_SetCaption("forest", "forest");
 
     // On X, a server that refuses the OpenGL context answers with an X
     // error, which Xlib's default handler would turn into an exit without
     // a reason: while the window opens, such errors are written down.
     const bool on_x = video_driver() == "x11";
+    m_pointer_in_window_first = video_driver() == "wayland";
     const char* display = std::getenv("DISPLAY");
     const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
     size_t tried = 0;
@@ -200,7 +226,6 @@ bool sdl_app::create_window() {
         if (m_screen && on_x) sync_with_x_server();
         refused = trap.first_error();
     }
-    if (!m_screen) g_log.error("Failed to Create Window : %s", SDL_GetError());
     m_init_failure = window_failure(on_x ? display : nullptr, refused, depths);
     if (!m_init_failure.empty()) return false;
 
@@ -251,9 +276,45 @@ void sdl_app::query_video_flags() {
 
 void sdl_app::set_caption(const char* text) { SDL_WM_SetCaption(text, text); }
 
-void sdl_app::swap_buffers() { SDL_GL_SwapBuffers(); }
+void sdl_app::swap_buffers() {
+    SDL_GL_SwapBuffers();
+    if (!m_shown && !m_quit) wait_while_put_away();
+}
+
+// Whether the pointer can be grabbed now. Classic SDL 1.2 would wait in
+// SDL_WM_GrabInput, without end, for a grab to succeed, and SDL 2 tries for
+// seconds: the X server is asked first, with a grab of our own let go at
+// once. Where the window is not on X, nothing is asked.
+enum class pointer_grab { possible, window_not_viewable, held_elsewhere };
+static pointer_grab pointer_grab_now() {
+    SDL_SysWMinfo info;
+    if (!x_window(&info)) return pointer_grab::possible;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    const int result =
+        XGrabPointer(x, info.info.x11.window, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(x, CurrentTime);
+    info.info.x11.unlock_func();
+    if (result == GrabSuccess) return pointer_grab::possible;
+    return result == GrabNotViewable ? pointer_grab::window_not_viewable : pointer_grab::held_elsewhere;
+}
 
 void sdl_app::take_pointer() {
+    m_pointer_wanted = false;
+    switch (pointer_grab_now()) {
+        case pointer_grab::possible:
+            break;
+        case pointer_grab::window_not_viewable:
+            // A window manager has not shown the new window yet: the event
+            // step tries again.
+            m_pointer_wanted = true;
+            return;
+        case pointer_grab::held_elsewhere:
+            // An open menu, a drag, a screen locker, another copy of this
+            // program that has the pointer.
+            g_log.info("the pointer is held by another program: a click in the window takes it");
+            return;
+    }
     SDL_WM_GrabInput(SDL_GRAB_ON);
     SDL_ShowCursor(SDL_DISABLE);
     m_pointer_taken = true;
@@ -273,16 +334,120 @@ static bool lets_pointer_go(SDLKey key) {
     return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
 }
 
-void sdl_app::poll_events() {
-    while (SDL_PollEvent(&m_event)) {
-        const Uint8 type = m_event.type;
-        if (type == SDL_KEYDOWN && m_event.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
-        if (type == SDL_QUIT) m_quit = true;
-        if (type == SDL_KEYDOWN && lets_pointer_go(m_event.key.keysym.sym) && m_pointer_taken) let_pointer_go();
-        // A click of a button (not the wheel's buttons 4 and 5) in the window.
-        if (type == SDL_MOUSEBUTTONDOWN && m_event.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken)
-            take_pointer();
+// Whether focus is window or a window inside it. Only the program's own
+// windows are asked about: another program's may vanish meanwhile, and an
+// X error would end the program.
+static bool within(Display* x, Window window, Window focus) {
+    if (window == focus) return true;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) found = within(x, children[i], focus);
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether the X server says the keyboard's focus is in the window after all:
+// classic SDL 1.2 reports every focus change as lost or won, those that a
+// keyboard grab (the program's own, or a window manager's for a moment)
+// makes and undoes included. False where the window is not on X, whose
+// system's word is taken.
+static bool focus_still_here() {
+    SDL_SysWMinfo info;
+    if (!x_window(&info)) return false;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    const Window ours = info.info.x11.wmwindow ? info.info.x11.wmwindow : info.info.x11.window;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    bool here = false;
+    if (focus == PointerRoot) {
+        // The focus follows the pointer: is it over the window?
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        XWindowAttributes a;
+        here = XQueryPointer(x, ours, &root, &child, &rx, &ry, &wx, &wy, &mask) && XGetWindowAttributes(x, ours, &a) &&
+               wx >= 0 && wy >= 0 && wx < a.width && wy < a.height;
+    } else if (focus != None) {
+        here = within(x, ours, focus);
     }
+    info.info.x11.unlock_func();
+    return here;
+}
+
+void sdl_app::lose_focus() {
+    m_has_focus = false;
+    m_pointer_wanted = false;
+    if (m_pointer_taken) let_pointer_go();
+}
+
+void sdl_app::handle_event(const SDL_Event& e) {
+    const Uint8 type = e.type;
+    if (type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
+    if (type == SDL_QUIT) m_quit = true;
+    if (type == SDL_KEYDOWN && lets_pointer_go(e.key.keysym.sym) && m_pointer_taken) let_pointer_go();
+    // A click of a button (not the wheel's buttons 4 and 5) in the window.
+    if (type == SDL_MOUSEBUTTONDOWN && e.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken) take_pointer();
+    if (type != SDL_ACTIVEEVENT) return;
+    const bool gained = e.active.gain != 0;
+    if (e.active.state & SDL_APPACTIVE) m_shown = gained;
+    if (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) {
+        if (!gained && (!m_shown || !focus_still_here()))
+            lose_focus();
+        else if (e.active.state & SDL_APPINPUTFOCUS)
+            m_has_focus = true;
+    }
+    // The pointer came into the window: where it entered is no motion of
+    // the user's; the next input step only centres it.
+    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) m_pointer_centred = false;
+}
+
+void sdl_app::poll_events() {
+    while (SDL_PollEvent(&m_event)) handle_event(m_event);
+    if (m_pointer_wanted && !m_pointer_taken) take_pointer();
+    if (quit_signal_caught()) m_quit = true;
+}
+
+// The X connection's descriptor, on which the window's events arrive; -1
+// where the window is not on X.
+static int x_connection() {
+    SDL_SysWMinfo info;
+    return x_window(&info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
+// Sleeps until the window system sends something, a signal arrives or
+// timeout_ms pass. On X it waits on the connection's descriptor, which a
+// signal interrupts at once; elsewhere it sleeps in short steps.
+static void wait_for_window_system(int timeout_ms) {
+    const int fd = x_connection();
+    if (fd < 0) {
+        SDL_Delay(20);
+        return;
+    }
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+}
+
+void sdl_app::wait_while_put_away() {
+    g_log.info("window put away: no frames are drawn until it is shown again");
+    // A signal that arrives between the question and the wait is answered
+    // when the wait ends: within this time.
+    const int k_longest_wait_ms = 250;
+    while (!m_shown && !m_quit) {
+        if (quit_signal_caught()) {
+            m_quit = true;
+        } else if (SDL_PollEvent(&m_event)) {
+            handle_event(m_event);
+        } else {
+            wait_for_window_system(k_longest_wait_ms);
+        }
+    }
+    if (m_shown) g_log.info("window shown again");
+    skip_time_waited();
 }
 
 float sdl_app::get_time() { return static_cast<float>(static_cast<uint32_t>(SDL_GetTicks())) * 0.001f; }
@@ -301,6 +466,8 @@ void sdl_app::handle_input(camera* c) {
         m_pointer_centred = true;
     }
 
+    // Keys held while the focus is elsewhere are another window's.
+    if (!m_has_focus) return;
     const float step = m_delta_time * c->m_speed;
     const Uint8* keys = SDL_GetKeyState(nullptr);
     if (keys[SDLK_UP] || keys[SDLK_w]) c->move(step);
