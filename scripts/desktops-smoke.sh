@@ -11,10 +11,16 @@
 #                     indirect contexts
 #   indirect-mute     the same on an Xvfb started with +iglx, whose indirect
 #                     context answers nothing
+#   window-manager    a 24-bit Xvfb with openbox: another window made active
+#                     takes the keys and the pointer (the program's camera
+#                     and view unchanged, Escape there ends nothing), and the
+#                     window iconified (processor time against the shown
+#                     window's) and restored (the view unturned)
 #   wayland           weston (its X11 back end, inside an Xvfb) with DISPLAY
 #                     unset: sdl12-compat draws through SDL 2's Wayland driver
-#                     (its picture against a plain X window's), classic SDL
-#                     says that it needs an X server
+#                     (its picture against a plain X window's; the pointer's
+#                     entry and first click turn nothing), classic SDL says
+#                     that it needs an X server
 # The tests are build/tests/test_desktops's (tests/desktops); each prints one
 # "seen: " line with what it saw: the pixels off the plain window, or the
 # reason printed and the exit status. Writes only below BUILD/desktops-smoke
@@ -107,6 +113,14 @@ for stack in classic sdl12-compat; do
   servers+=($!)
   run_test compositor "$stack" UnderACompositorTheWindowShowsThePlainWindowsPicture DISPLAY="$display" \
     FOREST_PLAIN_DISPLAY="$plain"
+  stop_servers
+
+  start_xvfb -screen 0 1920x1080x24
+  DISPLAY=$display openbox --sm-disable >"$work/openbox-$stack.log" 2>&1 &
+  servers+=($!)
+  wait_for env DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK
+  run_test window-manager "$stack" \
+    "AnotherActiveWindowTakesTheKeysAndThePointer:Desktop.IconifiedItWaitsAndComesBackAsItWas" DISPLAY="$display"
   stop_servers
 
   # weston's own folder, private as Wayland asks.

@@ -1,10 +1,12 @@
 // The log's file on POSIX systems.
 #include "base/log_file.h"
 
+#include "base/file_lock.h"
 #include "base/open_beneath.h"
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@ std::string refusal_of(const struct stat& st) {
     if (st.st_nlink > 1) return "it has other names (hard links)";
     return "";
 }
+
+}  // namespace
 
 // Opens for appending the regular file at path, which has no other name, or
 // creates it; -1 with the reason otherwise. What the name leads to is looked
@@ -63,11 +67,9 @@ int open_log_descriptor(const std::string& path, std::string* reason) {
     return -1;
 }
 
-}  // namespace
-
-std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* reason) {
-    const int fd = open_log_descriptor(path, reason);
-    if (fd < 0) return nullptr;
+// The stream for appending to the log open as fd, emptied first when asked;
+// null with the reason (fd closed) when it cannot be written.
+std::FILE* log_stream(int fd, bool empty_it, std::string* reason) {
     std::FILE* f = nullptr;
     if (empty_it && ftruncate(fd, 0) != 0)
         *reason = "it cannot be emptied";
@@ -77,5 +79,47 @@ std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* re
     return f;
 }
 
+namespace {
+
+// The logs whose lock this process holds, each through a descriptor of its
+// own kept open until the process ends: a log is one process's alone from
+// before it is emptied to the process's end. (Never destroyed: loggers that
+// live as long as the process use it.)
+struct held_lock {
+    dev_t device;
+    ino_t inode;
+};
+std::vector<held_lock>& held_locks() {
+    static auto* held = new std::vector<held_lock>();
+    return *held;
+}
+
+}  // namespace
+
+// Whether this process may write the log open as fd: it holds the log's
+// lock already, takes it now, or the file system keeps no locks (and so
+// cannot tell). False when another process holds it.
+bool hold_log_lock(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return true;
+    for (const held_lock& h : held_locks())
+        if (h.device == st.st_dev && h.inode == st.st_ino) return true;
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return true;
+    switch (lock_file(kept)) {
+        case file_lock_result::taken:
+            held_locks().push_back({st.st_dev, st.st_ino});
+            return true;
+        case file_lock_result::in_use:
+            ::close(kept);
+            return false;
+        case file_lock_result::unsupported:
+            break;
+    }
+    ::close(kept);
+    return true;
+}
+
+void close_log_descriptor(int fd) { ::close(fd); }
 
 const char* program_name() { return program_invocation_short_name; }

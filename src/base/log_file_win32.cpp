@@ -1,11 +1,13 @@
 // The log's file on Windows: opened through the wide API, in text mode.
 #include "base/log_file.h"
 
+#include "base/file_lock.h"
 #include "base/wide_text_win32.h"
 #include "base/windows_names_win32.h"
 
 #include <fcntl.h>
 #include <io.h>
+#include <vector>
 
 #include <windows.h>
 
@@ -61,32 +63,70 @@ HANDLE open_log_handle(const std::string& path, std::string* reason) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The identity of an open file: its volume and its index there.
+struct file_key {
+    unsigned long volume;
+    unsigned long long index;
+    bool operator==(const file_key& o) const { return volume == o.volume && index == o.index; }
+};
+
+// The logs whose lock this process holds, each through a descriptor of its
+// own kept open until the process ends. (Never destroyed: loggers that live
+// as long as the process use it.)
+std::vector<file_key>& held_locks() {
+    static auto* held = new std::vector<file_key>();
+    return *held;
+}
+
 }  // namespace
 
-std::FILE* open_log_file(const std::string& path, bool empty_it, std::string* reason) {
+int open_log_descriptor(const std::string& path, std::string* reason) {
     reason->clear();
     const HANDLE h = open_log_handle(path, reason);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER start{};
-    if (empty_it && (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h))) {
-        *reason = "it cannot be emptied";
-        CloseHandle(h);
-        return nullptr;
-    }
+    if (h == INVALID_HANDLE_VALUE) return -1;
     // Text mode: each "\n" written becomes CR LF, Windows' line end.
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_APPEND | _O_TEXT);
     if (fd < 0) {
         *reason = "no descriptor is left for it";
         CloseHandle(h);
-        return nullptr;
     }
-    std::FILE* f = _fdopen(fd, "a");
-    if (!f) {
+    return fd;
+}
+
+std::FILE* log_stream(int fd, bool empty_it, std::string* reason) {
+    std::FILE* f = nullptr;
+    if (empty_it && _chsize(fd, 0) != 0)
+        *reason = "it cannot be emptied";
+    else if (!(f = _fdopen(fd, "a")))
         *reason = "no stream is left for it";
-        _close(fd);
-    }
+    if (!f) _close(fd);
     return f;
 }
+
+bool hold_log_lock(int fd) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &info)) return true;
+    const file_key key{info.dwVolumeSerialNumber,
+                       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    for (const file_key& held : held_locks())
+        if (held == key) return true;
+    const int kept = _dup(fd);
+    if (kept < 0) return true;
+    switch (lock_file(kept)) {
+        case file_lock_result::taken:
+            held_locks().push_back(key);
+            return true;
+        case file_lock_result::in_use:
+            _close(kept);
+            return false;
+        case file_lock_result::unsupported:
+            break;
+    }
+    _close(kept);
+    return true;
+}
+
+void close_log_descriptor(int fd) { _close(fd); }
 
 const char* program_name() {
     static std::string name;

@@ -6,12 +6,29 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
 // Set at run time (set_initial_path), so it is read when g_log is
 // constructed, never folded into the constructor as a constant.
 const char* s_initial_path = "log.txt";
+
+// The log's stream for appending; null with the reason when the log cannot
+// be written.
+std::FILE* open_log_file(const std::string& path, std::string* reason) {
+    const int fd = open_log_descriptor(path, reason);
+    return fd < 0 ? nullptr : log_stream(fd, false, reason);
+}
+
+// The folder that holds the file at path, absolute and escaped, to name it
+// to the user.
+std::string folder_of(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    if (error) return "the working folder";
+    return escape_text(whole.parent_path().string());
+}
 
 }  // namespace
 
@@ -31,7 +48,17 @@ bool logger::start(const char* path, bool empty_it) {
     m_failed = false;
     if (m_path.empty()) return false;
     std::string reason;
-    m_file = open_log_file(m_path, empty_it, &reason);
+    const int fd = open_log_descriptor(m_path, &reason);
+    if (fd >= 0 && empty_it && !hold_log_lock(fd)) {
+        // Another copy of the program writes this log: it is left as it is.
+        close_log_descriptor(fd);
+        std::fprintf(stderr, "%s: the log %s is in use by another forest in this folder (%s); running without a log\n",
+                     escape_text(program_name()).c_str(),
+                     escape_text(std::filesystem::path(m_path).filename().string()).c_str(), folder_of(m_path).c_str());
+        m_failed = true;
+        return false;
+    }
+    if (fd >= 0) m_file = log_stream(fd, empty_it, &reason);
     if (!m_file) {
         give_up(reason.c_str());
         return false;
@@ -43,15 +70,17 @@ bool logger::start(const char* path, bool empty_it) {
 
 void logger::give_up(const char* reason) {
     if (!m_failed)
-        std::fprintf(stderr, "%s: cannot write the log %s (%s); running without a log\n",
-                     escape_text(program_name()).c_str(), escape_text(m_path).c_str(), reason);
+        std::fprintf(stderr, "%s: cannot write the log %s in %s (%s); running without a log\n",
+                     escape_text(program_name()).c_str(),
+                     escape_text(std::filesystem::path(m_path).filename().string()).c_str(), folder_of(m_path).c_str(),
+                     reason);
     m_failed = true;
 }
 
 bool logger::open_for_append() {
     if (m_failed || m_path.empty()) return false;
     std::string reason;
-    m_file = open_log_file(m_path, false, &reason);
+    m_file = open_log_file(m_path, &reason);
     if (!m_file) give_up(reason.c_str());
     return m_file != nullptr;
 }

@@ -32,6 +32,14 @@ public:
     // Moves the log to path: empties it (unless empty_it is false, when the
     // session is added to what is there) and writes "NEW SESSION" there.
     // Returns false (after saying so) when it cannot be written.
+    //
+    // Emptying takes the log's lock first (base/file_lock.h), which the
+    // process then holds until it ends: a log that another process holds
+    // (a second copy of the program in the same folder) is neither emptied
+    // nor written, and this logger says so on standard error and runs
+    // without a log. Adding a session takes no lock: it is for a process
+    // that writes the log in turns with its holder (a tool's flights, each a
+    // child process of the tool).
     bool start(const char* path, bool empty_it = true);
 
     // Where a logger constructed from now on starts: "log.txt" unless changed.

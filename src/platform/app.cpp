@@ -34,3 +34,10 @@ void app::update_timer() {
         m_frame_count = 0.0f;
     }
 }
+
+void app::skip_time_waited() {
+    const float t = get_time();
+    m_last_time = t;
+    m_last_fps_time = t;
+    m_frame_count = 0.0f;
+}

@@ -27,6 +27,10 @@ public:
 
     // The per-frame clock step: delta time and the frames-per-second count.
     void update_timer();
+    // The time since the last clock step was spent waiting, not drawing (a
+    // window put away): the next step's delta time and the count of frames
+    // per second start from now, so that neither takes the wait for a frame.
+    void skip_time_waited();
     // Hands the window settings to the renderer's init (defined with
     // app_renderer, where the program chooses its renderer).
     void init_renderer();

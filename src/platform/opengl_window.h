@@ -1,6 +1,6 @@
 #pragma once
-// What opening the program's OpenGL window asks of the window system beneath
-// SDL, one implementation per system: X, and Wayland through sdl12-compat
+// What the program's OpenGL window asks of the window system beneath SDL, one
+// implementation per system: X, and Wayland through sdl12-compat
 // (opengl_window_x11.cpp), and Windows (opengl_window_win32.cpp).
 #include <string>
 
@@ -42,3 +42,19 @@ std::string mute_context_cause();
 // Finishes the window once it is open (on X, classic SDL's outer window
 // made opaque).
 void finish_opengl_window();
+
+// Whether the pointer can be grabbed now. Classic SDL 1.2 would wait in
+// SDL_WM_GrabInput, without end, for a grab to succeed, and SDL 2 tries for
+// seconds: on X the server is asked first, with a grab of our own let go at
+// once. Elsewhere nothing is asked.
+enum class pointer_grab { possible, window_not_viewable, held_elsewhere };
+pointer_grab pointer_grab_now();
+
+// Whether the window system says the keyboard's focus is in the window
+// after all, when SDL said it was lost (classic SDL 1.2 on X reports the
+// focus changes of keyboard grabs too). False where SDL's word is taken.
+bool focus_still_here();
+
+// Sleeps until the window system sends something, a signal arrives or
+// timeout_ms pass.
+void wait_for_window_system(int timeout_ms);

@@ -70,3 +70,14 @@ std::string opengl_window_failure() {
 std::string mute_context_cause() { return ""; }
 
 void finish_opengl_window() {}
+
+// Windows grabs the pointer for a window at once (SDL's windib clips it).
+pointer_grab pointer_grab_now() { return pointer_grab::possible; }
+
+// Windows' focus events are the focus itself.
+bool focus_still_here() { return false; }
+
+// A message for this thread's windows, or the time.
+void wait_for_window_system(int timeout_ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(timeout_ms), QS_ALLINPUT);
+}

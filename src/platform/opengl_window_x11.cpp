@@ -1,4 +1,5 @@
-// The OpenGL window on X (classic SDL), and on Wayland through sdl12-compat.
+// The window on X (classic SDL, and sdl12-compat on X), and on Wayland
+// through sdl12-compat.
 #include "platform/opengl_window.h"
 
 #include "platform/x_opengl_reasons.h"
@@ -6,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,36 +59,25 @@ bool choose_video_driver(std::string* failure) {
 // does not read the setting.
 void keep_opengl_picture_unscaled() { setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0); }
 
-}  // namespace
-
-// On X11 SDL's video mostly fails for a display that cannot be reached,
-// which SDL's own words ("No available video device") do not say: the
-// display is tried once more to name it.
-std::string video_failure(const std::string& sdl_error) {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv("DISPLAY");
-    if (driver && std::strcmp(driver, "x11") == 0 && display) {
-        Display* x = XOpenDisplay(display);
-        if (!x) return std::string("no X server answered at the display \"") + display + "\" that DISPLAY names";
-        XCloseDisplay(x);
-    }
-    return "SDL video could not start (" + sdl_error + ")";
-}
-
-namespace {
-
 // The name of SDL's video driver: "x11", "wayland", "dummy", ...
 std::string video_driver() {
     char name[32] = "";
     return SDL_VideoDriverName(name, sizeof name) ? name : "";
 }
 
+// SDL's window on X: its display and windows, in *info. False where the
+// window is not on X (Wayland) or there is no window.
+bool x_window(SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWMInfo(info) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display &&
+           info->info.x11.window;
+}
+
 // Waits until the X server has answered every request of SDL's window so
 // far: the errors they caused have then reached the error handler.
 void sync_with_x_server() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     info.info.x11.lock_func();
     XSync(info.info.x11.display, False);
     info.info.x11.unlock_func();
@@ -99,8 +90,7 @@ void sync_with_x_server() {
 // desktop through: it becomes opaque black, as on any other screen.
 void make_outer_window_opaque() {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11) return;
+    if (!x_window(&info)) return;
     const Window outer = info.info.x11.wmwindow;
     if (!outer || outer == info.info.x11.window) return;
     info.info.x11.lock_func();
@@ -115,6 +105,28 @@ void make_outer_window_opaque() {
     info.info.x11.unlock_func();
 }
 
+// Whether focus is window or a window inside it. Only the program's own
+// windows are asked about: another program's may vanish meanwhile, and an
+// X error would end the program.
+bool within(Display* x, Window window, Window focus) {
+    if (window == focus) return true;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) found = within(x, children[i], focus);
+    if (children) XFree(children);
+    return found;
+}
+
+// The X connection's descriptor, on which the window's events arrive; -1
+// where the window is not on X.
+int x_connection() {
+    SDL_SysWMinfo info;
+    return x_window(&info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
 }  // namespace
 
 bool prepare_video(std::string* failure) {
@@ -122,6 +134,21 @@ bool prepare_video(std::string* failure) {
     keep_opengl_picture_unscaled();
     return true;
 }
+
+// Why SDL's video could not start. On X11 that is mostly a display that
+// cannot be reached, which SDL's own words ("No available video device",
+// "x11 not available") do not say: the display is tried once more to name it.
+std::string video_failure(const std::string& sdl_error) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    if (driver && std::strcmp(driver, "x11") == 0 && display) {
+        Display* x = XOpenDisplay(display);
+        if (!x) return std::string("no X server answered at the display \"") + display + "\" that DISPLAY names";
+        XCloseDisplay(x);
+    }
+    return "SDL video could not start (" + sdl_error + ")";
+}
+
 
 namespace {
 
@@ -165,3 +192,64 @@ std::string mute_context_cause() {
 void finish_opengl_window() {
     if (video_driver() == "x11") make_outer_window_opaque();
 }
+
+// Whether the pointer can be grabbed now. Classic SDL 1.2 would wait in
+// SDL_WM_GrabInput, without end, for a grab to succeed, and SDL 2 tries for
+// seconds: the X server is asked first, with a grab of our own let go at
+// once. Where the window is not on X, nothing is asked.
+pointer_grab pointer_grab_now() {
+    SDL_SysWMinfo info;
+    if (!x_window(&info)) return pointer_grab::possible;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    const int result =
+        XGrabPointer(x, info.info.x11.window, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(x, CurrentTime);
+    info.info.x11.unlock_func();
+    if (result == GrabSuccess) return pointer_grab::possible;
+    return result == GrabNotViewable ? pointer_grab::window_not_viewable : pointer_grab::held_elsewhere;
+}
+
+// Whether the X server says the keyboard's focus is in the window after all:
+// classic SDL 1.2 reports every focus change as lost or won, those that a
+// keyboard grab (the program's own, or a window manager's for a moment)
+// makes and undoes included. False where the window is not on X, whose
+// system's word is taken.
+bool focus_still_here() {
+    SDL_SysWMinfo info;
+    if (!x_window(&info)) return false;
+    info.info.x11.lock_func();
+    Display* x = info.info.x11.display;
+    const Window ours = info.info.x11.wmwindow ? info.info.x11.wmwindow : info.info.x11.window;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    bool here = false;
+    if (focus == PointerRoot) {
+        // The focus follows the pointer: is it over the window?
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        XWindowAttributes a;
+        here = XQueryPointer(x, ours, &root, &child, &rx, &ry, &wx, &wy, &mask) && XGetWindowAttributes(x, ours, &a) &&
+               wx >= 0 && wy >= 0 && wx < a.width && wy < a.height;
+    } else if (focus != None) {
+        here = within(x, ours, focus);
+    }
+    info.info.x11.unlock_func();
+    return here;
+}
+
+// Sleeps until the window system sends something, a signal arrives or
+// timeout_ms pass. On X it waits on the connection's descriptor, which a
+// signal interrupts at once; elsewhere it sleeps in short steps.
+void wait_for_window_system(int timeout_ms) {
+    const int fd = x_connection();
+    if (fd < 0) {
+        SDL_Delay(20);
+        return;
+    }
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+}
+

@@ -13,7 +13,15 @@
 #include <vector>
 
 sdl_app::sdl_app()
-    : m_screen(nullptr), m_event(), m_video_flags(0), m_pointer_centred(false), m_pointer_taken(false) {}
+    : m_screen(nullptr),
+      m_event(),
+      m_video_flags(0),
+      m_pointer_centred(false),
+      m_pointer_taken(false),
+      m_pointer_wanted(false),
+      m_pointer_in_window_first(false),
+      m_has_focus(true),
+      m_shown(true) {}
 
 sdl_app::~sdl_app() { SDL_Quit(); }
 
@@ -21,10 +29,13 @@ bool sdl_app::open_window() {
     m_init_failure.clear();
     m_pointer_centred = false;
     m_pointer_taken = false;
+    m_pointer_wanted = false;
+    m_has_focus = true;
+    m_shown = true;
     if (!prepare_video(&m_init_failure)) return false;
 
+    // SDL's words go into the reason, which the program says as one line.
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "Failed initializing SDL Video : %s\n", SDL_GetError());
         m_init_failure = video_failure(SDL_GetError());
         return false;
     }
@@ -32,13 +43,14 @@ bool sdl_app::open_window() {
 }
 
 bool sdl_app::init() {
+    // Before SDL starts, which otherwise takes SIGINT and SIGTERM itself
+    // (and leaves SIGHUP to end the program unlogged).
     catch_quit_signals();
     // Without a window no quit request could ever arrive: stop here.
     if (!open_window()) return false;
-    take_pointer();
+    if (!m_pointer_in_window_first) take_pointer();
     if (SDL_EnableKeyRepeat(100, 30) != 0) {
-        std::fprintf(stderr, "Failed enabling key repeat\n");
-        m_init_failure = "key repeat could not be enabled";
+        m_init_failure = std::string("key repeat could not be enabled (") + SDL_GetError() + ")";
         return false;
     }
     return true;
@@ -64,6 +76,12 @@ static std::string depth_sizes_text(const std::vector<int>& sizes) {
     return text + " bits";
 }
 
+// The name of SDL's video driver: "x11", "wayland", "dummy", ...
+static std::string video_driver() {
+    char name[32] = "";
+    return SDL_VideoDriverName(name, sizeof name) ? name : "";
+}
+
 bool sdl_app::create_window() {
     query_video_flags();
     if (m_fullscreen) m_video_flags |= SDL_FULLSCREEN;
@@ -79,9 +97,14 @@ bool sdl_app::create_window() {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // The window has its name from the moment it appears (a task bar lists
+    // it by name), until the loading's title and the frames' status line
+    // replace it.
+    SDL_WM_SetCaption("forest", "forest");
 
     // While the window opens, the window system's refusal of the OpenGL
     // context is written down (on X it would end the process).
+    m_pointer_in_window_first = video_driver() == "wayland";
     const std::vector<int> depths = depth_sizes_to_try(m_screen_bpp);
     size_t tried = 0;
     std::string refused;
@@ -97,7 +120,6 @@ bool sdl_app::create_window() {
         }
         refused = watch.refusal();
     }
-    if (!m_screen) g_log.error("Failed to Create Window : %s", SDL_GetError());
     m_init_failure = window_failure(refused, depths);
     if (!m_init_failure.empty()) return false;
 
@@ -139,9 +161,27 @@ void sdl_app::query_video_flags() {
 
 void sdl_app::set_caption(const char* text) { SDL_WM_SetCaption(text, text); }
 
-void sdl_app::swap_buffers() { SDL_GL_SwapBuffers(); }
+void sdl_app::swap_buffers() {
+    SDL_GL_SwapBuffers();
+    if (!m_shown && !m_quit) wait_while_put_away();
+}
 
 void sdl_app::take_pointer() {
+    m_pointer_wanted = false;
+    switch (pointer_grab_now()) {
+        case pointer_grab::possible:
+            break;
+        case pointer_grab::window_not_viewable:
+            // A window manager has not shown the new window yet: the event
+            // step tries again.
+            m_pointer_wanted = true;
+            return;
+        case pointer_grab::held_elsewhere:
+            // An open menu, a drag, a screen locker, another copy of this
+            // program that has the pointer.
+            g_log.info("the pointer is held by another program: a click in the window takes it");
+            return;
+    }
     SDL_WM_GrabInput(SDL_GRAB_ON);
     SDL_ShowCursor(SDL_DISABLE);
     m_pointer_taken = true;
@@ -161,17 +201,55 @@ static bool lets_pointer_go(SDLKey key) {
     return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
 }
 
-void sdl_app::poll_events() {
-    if (quit_signal_caught()) m_quit = true;
-    while (SDL_PollEvent(&m_event)) {
-        const Uint8 type = m_event.type;
-        if (type == SDL_KEYDOWN && m_event.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
-        if (type == SDL_QUIT) m_quit = true;
-        if (type == SDL_KEYDOWN && lets_pointer_go(m_event.key.keysym.sym) && m_pointer_taken) let_pointer_go();
-        // A click of a button (not the wheel's buttons 4 and 5) in the window.
-        if (type == SDL_MOUSEBUTTONDOWN && m_event.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken)
-            take_pointer();
+void sdl_app::lose_focus() {
+    m_has_focus = false;
+    m_pointer_wanted = false;
+    if (m_pointer_taken) let_pointer_go();
+}
+
+void sdl_app::handle_event(const SDL_Event& e) {
+    const Uint8 type = e.type;
+    if (type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) m_quit = true;
+    if (type == SDL_QUIT) m_quit = true;
+    if (type == SDL_KEYDOWN && lets_pointer_go(e.key.keysym.sym) && m_pointer_taken) let_pointer_go();
+    // A click of a button (not the wheel's buttons 4 and 5) in the window.
+    if (type == SDL_MOUSEBUTTONDOWN && e.button.button <= SDL_BUTTON_RIGHT && !m_pointer_taken) take_pointer();
+    if (type != SDL_ACTIVEEVENT) return;
+    const bool gained = e.active.gain != 0;
+    if (e.active.state & SDL_APPACTIVE) m_shown = gained;
+    if (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) {
+        if (!gained && (!m_shown || !focus_still_here()))
+            lose_focus();
+        else if (e.active.state & SDL_APPINPUTFOCUS)
+            m_has_focus = true;
     }
+    // The pointer came into the window: where it entered is no motion of
+    // the user's; the next input step only centres it.
+    if ((e.active.state & SDL_APPMOUSEFOCUS) && gained) m_pointer_centred = false;
+}
+
+void sdl_app::poll_events() {
+    while (SDL_PollEvent(&m_event)) handle_event(m_event);
+    if (m_pointer_wanted && !m_pointer_taken) take_pointer();
+    if (quit_signal_caught()) m_quit = true;
+}
+
+void sdl_app::wait_while_put_away() {
+    g_log.info("window put away: no frames are drawn until it is shown again");
+    // A signal that arrives between the question and the wait is answered
+    // when the wait ends: within this time.
+    const int k_longest_wait_ms = 250;
+    while (!m_shown && !m_quit) {
+        if (quit_signal_caught()) {
+            m_quit = true;
+        } else if (SDL_PollEvent(&m_event)) {
+            handle_event(m_event);
+        } else {
+            wait_for_window_system(k_longest_wait_ms);
+        }
+    }
+    if (m_shown) g_log.info("window shown again");
+    skip_time_waited();
 }
 
 float sdl_app::get_time() { return static_cast<float>(static_cast<uint32_t>(SDL_GetTicks())) * 0.001f; }
@@ -190,6 +268,8 @@ void sdl_app::handle_input(camera* c) {
         m_pointer_centred = true;
     }
 
+    // Keys held while the focus is elsewhere are another window's.
+    if (!m_has_focus) return;
     const float step = m_delta_time * c->m_speed;
     const Uint8* keys = SDL_GetKeyState(nullptr);
     if (keys[SDLK_UP] || keys[SDLK_w]) c->move(step);

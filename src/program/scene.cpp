@@ -196,12 +196,7 @@ int find_visible_trees(int* visible) {
     return count;
 }
 
-// The frame ends opaque: where nothing was drawn the clear colour left alpha
-// 0, which a compositor would show the desktop through.
-void render_scene(app*) {
-    draw_world(s_settings.draw_trees);
-    g_renderer->make_opaque();
-}
+void render_scene(app*) { draw_world(s_settings.draw_trees); }
 
 static void draw_world(bool trees) {
     g_renderer->clear_buffers();

@@ -100,6 +100,9 @@ void gl_renderer::init(int screen_width, int screen_height, bool fullscreen, boo
 }
 
 void gl_renderer::set_impostor_viewport(int width, int height, int x, int y) {
+    // The pictures keep the alpha they are drawn with.
+    m_drawing_impostors = true;
+    write_alpha();
     glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -109,6 +112,8 @@ void gl_renderer::set_impostor_viewport(int width, int height, int x, int y) {
 }
 
 void gl_renderer::apply_viewport() {
+    if (m_drawing_impostors) make_window_opaque();
+    m_drawing_impostors = false;
     glViewport(m_viewport_x, m_viewport_y, m_viewport_width, m_viewport_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -152,8 +157,20 @@ void gl_renderer::get_modelview_matrix(float out[16]) { glGetFloatv(GL_MODELVIEW
 void gl_renderer::clear_color_buffer() { glClear(GL_COLOR_BUFFER_BIT); }
 
 void gl_renderer::clear_buffers() {
-    glClearColor(8.0f / 255.0f, 26.0f / 255.0f, 1.0f / 255.0f, 0.0f);
+    glClearColor(8.0f / 255.0f, 26.0f / 255.0f, 1.0f / 255.0f, m_drawing_impostors ? 0.0f : 1.0f);
+    write_alpha();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void gl_renderer::write_alpha() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_alpha_kept = false;
+}
+
+void gl_renderer::keep_alpha() {
+    if (m_drawing_impostors || m_alpha_kept) return;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    m_alpha_kept = true;
 }
 
 void gl_renderer::draw_box(float x1, float y1, float z1, float x2, float y2, float z2) {
@@ -179,6 +196,7 @@ void gl_renderer::draw_box(float x1, float y1, float z1, float x2, float y2, flo
 }
 
 void gl_renderer::draw_textured_triangles(const mesh_vertex* v, const uint16_t* indices, int index_count) {
+    keep_alpha();
     glColor3f(1.0f, 1.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -195,6 +213,7 @@ void gl_renderer::draw_textured_triangles(const mesh_vertex* v, const uint16_t* 
 }
 
 void gl_renderer::draw_colored_triangles(const colored_vertex* v, uint16_t triangle_count) {
+    keep_alpha();
     glEnable(GL_DEPTH_TEST);
     glBegin(GL_TRIANGLES);
     const int vertex_count = 3 * triangle_count;
@@ -206,6 +225,7 @@ void gl_renderer::draw_colored_triangles(const colored_vertex* v, uint16_t trian
 }
 
 void gl_renderer::draw_textured_strip(const mesh_vertex* v, int first, int count) {
+    keep_alpha();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     set_up_light();
@@ -228,7 +248,9 @@ void gl_renderer::draw_colored_strip(const sky_vertex* v, const uint16_t* indice
     glDisable(GL_DEPTH_TEST);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glColorPointer(4, GL_FLOAT, k_sky_stride, bytes_of(v) + k_sky_color_offset);
+    // Red, green and blue: alpha is 1, so the sky, which covers the
+    // window, keeps the frame opaque without the cost of a colour mask.
+    glColorPointer(3, GL_FLOAT, k_sky_stride, bytes_of(v) + k_sky_color_offset);
     glVertexPointer(3, GL_FLOAT, k_sky_stride, v);
     glDrawElements(GL_TRIANGLE_STRIP, index_count, GL_UNSIGNED_SHORT, indices);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -250,6 +272,7 @@ void gl_renderer::draw_normal_strip(const mesh_vertex* v, const uint16_t* indice
 
 void gl_renderer::draw_mesh(md3_mesh* m) {
     if (!is_drawable(m)) return;
+    keep_alpha();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     enable_lighting_and_alpha_test();
     glEnable(GL_DEPTH_TEST);
@@ -272,6 +295,7 @@ void gl_renderer::draw_queued_meshes(const camera* c) {
         if (m && m->m_skin && m->m_skin->m_id == 0) m->m_skin->upload();
     }
     set_camera(c);
+    keep_alpha();
     // One state set-up for all near trees of the frame.
     glColor3f(1.0f, 1.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
@@ -291,6 +315,7 @@ void gl_renderer::draw_queued_meshes(const camera* c) {
 
 void gl_renderer::draw_impostor(const model_instance* i) {
     if (!i || !i->m_impostor) return;
+    keep_alpha();
     glColor3f(1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -316,14 +341,14 @@ texture* gl_renderer::create_texture() { return new (std::nothrow) texture(); }
 
 void gl_renderer::finish() { glFinish(); }
 
-void gl_renderer::make_opaque() {
+void gl_renderer::make_window_opaque() {
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    write_alpha();
 }
 
 void gl_renderer::submit_mesh(const md3_mesh* m) {

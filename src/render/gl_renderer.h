@@ -4,7 +4,22 @@
 // The renderer on OpenGL 1.1 and GLU: client-side vertex arrays for meshes,
 // immediate mode for boxes, coloured triangles and billboards, one
 // directional light, alpha testing for foliage and frame-buffer copies for
-// impostor pictures. It has no members of its own.
+// impostor pictures.
+//
+// The window's frame is opaque in every pixel, for free. A window may have
+// an alpha channel (on a screen whose only visual with 8 bits a channel is
+// the 32-bit ARGB one), and a compositing window manager shows the desktop
+// through it wherever a frame leaves alpha below 1. clear_buffers clears the
+// frame with alpha 1; the sky strip is drawn with alpha 1 (its colours'
+// red, green and blue alone); from the first drawing that brings alpha of
+// its own (a texture's: leaves, billboards; or a vertex colour's) to the end
+// of the frame, alpha is unwritable (glColorMask). So the sky, which covers
+// the window, is drawn without the cost a colour mask has. The impostor
+// pictures (set_impostor_viewport, then clear_buffers, drawing and
+// copy_to_texture, up to apply_viewport) are drawn with alpha writable and
+// cleared with alpha 0, their transparent background (a clear reaches the
+// whole window, whatever the viewport); apply_viewport makes the window
+// opaque again, once for all the pictures.
 //
 // Every drawing operation sets the state it needs on entry. Left behind:
 // the depth test on after every operation that draws with it, off after the
@@ -25,6 +40,8 @@ public:
     void get_projection_matrix(float out[16]) override;
     void get_modelview_matrix(float out[16]) override;
     void clear_color_buffer() override;
+    // The window's frame with alpha 1; an impostor picture's (after
+    // set_impostor_viewport) with alpha 0. Alpha is writable after it.
     void clear_buffers() override;
     void draw_box(float x1, float y1, float z1, float x2, float y2, float z2) override;
     void draw_textured_triangles(const mesh_vertex* v, const uint16_t* indices, int index_count) override;
@@ -47,13 +64,22 @@ public:
     // glFinish: the driver may keep drawing commands queued until the frame
     // is presented or read.
     void finish() override;
-    // Clears the alpha channel alone to 1 over the whole window (a clear is
-    // bounded by no viewport), then puts back the colour mask and the clear
-    // colour.
-    void make_opaque() override;
 
 private:
+    // Sets alpha 1 in every pixel of the window (a clear is bounded by no
+    // viewport), keeping the colours and the clear colour.
+    void make_window_opaque();
+    // The colour mask with alpha writable, or, in the window's frame (not
+    // the impostor pictures), unwritable from now to the frame's end.
+    void write_alpha();
+    void keep_alpha();
     // Points the three arrays at m's vertices, draws and counts its
     // triangles. m must have placed and source vertices and indices.
     void submit_mesh(const md3_mesh* m);
+
+    // Whether the impostor pictures are being drawn (from
+    // set_impostor_viewport to apply_viewport) rather than the window's frame.
+    bool m_drawing_impostors = false;
+    // Whether alpha is unwritable (keep_alpha) until the next clear.
+    bool m_alpha_kept = false;
 };

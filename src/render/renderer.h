@@ -68,14 +68,6 @@ public:
     // 22: returns when everything drawn so far is in the frame buffer. No
     // effect by default (a renderer that draws at once).
     virtual void finish() {}
-    // 23: makes the frame drawn so far opaque, alpha 1 in every pixel of the
-    // window, leaving its colours as they are. A window may have an alpha
-    // channel (on a screen whose only visual with 8 bits a channel is the
-    // 32-bit ARGB one), and a compositing window manager shows the desktop
-    // through it wherever the frame left alpha below 1: the clear colour's
-    // alpha is 0, which the impostor pictures need. No effect by default (a
-    // renderer without a window).
-    virtual void make_opaque() {}
 
     // Appends m to the mesh queue drawn by draw_queued_meshes.
     void queue_mesh(md3_mesh* m);

@@ -1,3 +1,4 @@
+#include "base/file_lock.h"
 #include "base/log_text.h"
 #include "base/logger.h"
 #include "test_support.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 using namespace test_support;
@@ -27,6 +29,9 @@ std::string formatted(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+// The working directory as the log's messages name it.
+std::string here() { return escape_text(std::filesystem::current_path().string()); }
 
 }  // namespace
 
@@ -140,7 +145,7 @@ TEST(Logger, AnUnwritableLogIsReportedOnceAndErrorsStillReachStandardOutput) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ("<!> but this is seen\n<!> and this\n", testing::internal::GetCapturedStdout());
-    EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt")) << err;
+    EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt in " + here() + " (")) << err;
     EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
     rmdir("log.txt");
 }
@@ -229,8 +234,8 @@ TEST(Logger, NeverOpensADeviceOrAFifoInItsPlace) {
         testing::internal::GetCapturedStdout();
         pollfd p = {watch, POLLIN, 0};
         EXPECT_EQ(0, poll(&p, 1, 100)) << "the node was opened";
-        EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt " + std::string(c.reason) +
-                                              "; running without a log\n"))
+        EXPECT_NE(std::string::npos, err.find("cannot write the log log.txt in " + here() + " " +
+                                              std::string(c.reason) + "; running without a log\n"))
             << err;
         EXPECT_EQ(2, std::count(err.begin(), err.end(), '\n')) << "once for each start: " << err;
         close(watch);
@@ -255,4 +260,40 @@ TEST(Logger, StartMovesTheLogElsewhere) {
     added.info("there");
     EXPECT_EQ("<-> NEW SESSION\n<-> here\n<-> NEW SESSION\n<-> there\n", read_file(other));
     unlink(other.c_str());
+}
+
+// A log whose lock another holds (a second copy of the program started in
+// the same folder holds nothing else) is neither emptied nor written: what
+// the holder wrote stays whole, and the logger says so once, naming the
+// folder, and runs without a log. Once the holder lets go, the log is there
+// to be taken. (Another opening of the file holds its lock as another
+// process does.)
+TEST(Logger, ALogHeldByAnotherIsNeitherEmptiedNorWritten) {
+    const std::string path = "held-log.txt";
+    const std::string holders = "<-> NEW SESSION\n<-> the holder's line\n";
+    ASSERT_TRUE(write_text(path, holders));
+    const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(file_lock_result::taken, lock_file(holder));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        logger second;
+        EXPECT_FALSE(second.start(path.c_str()));
+        second.info("the second copy's line");
+        second.error("the second copy's error");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("<!> the second copy's error\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(holders, read_file(path));
+    EXPECT_EQ(std::string(program_invocation_short_name) + ": the log held-log.txt is in use by another forest in this "
+                                                           "folder (" + here() + "); running without a log\n",
+              err);
+
+    close(holder);
+    logger after;
+    EXPECT_TRUE(after.start(path.c_str()));
+    after.info("now mine");
+    EXPECT_EQ("<-> NEW SESSION\n<-> now mine\n", read_file(path));
+    unlink(path.c_str());
 }

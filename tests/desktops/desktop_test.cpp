@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace test_support;
 
 namespace {
@@ -167,8 +169,10 @@ std::vector<reason_case> reason_cases() {
 }  // namespace
 
 // Where no OpenGL window can be had, the program ends at once with status 1
-// and one line on standard error that names the cause, the same reason as
-// the log's last line (an error line).
+// and one line on standard error that names the cause, ours (whatever SDL's
+// own words, such as sdl12-compat's "GLX is not supported" on an 8-bit
+// screen): the same reason as the log's one error line, its last, which
+// alone reaches standard output.
 TEST(Desktop, WithoutAWindowTheReasonNamesTheCause) {
     const std::string desktop = environment("FOREST_DESKTOP");
     const std::vector<reason_case> cases = reason_cases();
@@ -188,6 +192,9 @@ TEST(Desktop, WithoutAWindowTheReasonNamesTheCause) {
     const std::vector<std::string> log = read_lines(dir + "/log.txt");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ("<!> forest cannot start: " + err.substr(22, err.size() - 23), log.back());
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("<!> ", 0) == 0; }))
+        << read_file(dir + "/log.txt");
+    EXPECT_EQ(log.back() + "\n", forest.stdout_text());
 }
 
 // A compositing window manager shows the window as its alpha says: the
@@ -277,6 +284,12 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     int width = 0, height = 0;
     ASSERT_TRUE(weston.settled(&empty, &width, &height));
     ASSERT_TRUE(width >= k_width && height >= k_height) << width << " x " << height;
+    // The pointer waits in a corner of weston's output, away from where
+    // the program's window will be.
+    // (xdotool's positions are given in weston's window, wherever that stands.)
+    const std::string in_weston = "xdotool mousemove --window " + std::to_string(weston.id()) + " ";
+    ASSERT_EQ(0, run_shell(in_weston + "5 " + std::to_string(height - 5)));
+    ASSERT_TRUE(weston.settled(&empty, &width, &height));
 
     const std::string dir = copy_assets("wayland");
     forest_process forest(dir, {"DISPLAY=", "WAYLAND_DISPLAY=" + environment("FOREST_WAYLAND_DISPLAY")});
@@ -284,12 +297,59 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
         << forest.stderr_text();
     EXPECT_TRUE(maps_library(forest.maps(), "libwayland-client.so")) << "not on Wayland";
     EXPECT_EQ("", stack_mismatch("sdl12-compat", forest.maps(), ""));
-    // The window appears with its first frame, once the world is built.
-    ASSERT_TRUE(wait_until(k_patience, [&] { return weston.settled(&output, &width, &height) && output != empty; }))
-        << "weston never showed the program's window";
+    // The window appears with its first frame, once the world is built:
+    // most of its 360,000 pixels differ from weston's empty desktop (where
+    // only the panel's clock changes meanwhile).
+    ASSERT_TRUE(wait_until(k_patience, [&] {
+        return weston.settled(&output, &width, &height) && pixels_off(empty, output) > 100000;
+    })) << "weston never showed the program's window";
 
-    // The keyboard reaches weston's window under the pointer.
-    ASSERT_EQ(0, run_shell("xdotool mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2)));
+    // On Wayland the pointer is the program's only once it is in the window
+    // and clicked there. The pointer entering the window, far from its
+    // centre, and that click turn nothing (besides the pointer's own
+    // picture, which weston draws, a few hundred pixels at most; a turn
+    // changes most of the window); the mouse then turns the view. The
+    // keyboard then reaches the window under the pointer. (In some runs
+    // weston here gives the program's window no pointer events at all, its
+    // keys still: the click then hides no pointer, and all is tried again;
+    // the turn is asked for only of a run where the click took the pointer.)
+    // The window's top-left corner: the first row and column where most of
+    // a window's width or height changed (the panel's clock changes a few).
+    std::vector<int> changed_in_row(height), changed_in_column(width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (size_t(y) * width + x) * 3;
+            const bool changed = !std::equal(&output[at], &output[at] + 3, &empty[at]);
+            changed_in_row[y] += changed;
+            changed_in_column[x] += changed;
+        }
+    const int top = int(std::find_if(changed_in_row.begin(), changed_in_row.end(), [](int n) { return n > k_width / 2; }) -
+                        changed_in_row.begin());
+    const int left = int(std::find_if(changed_in_column.begin(), changed_in_column.end(),
+                                      [](int n) { return n > k_height / 2; }) -
+                         changed_in_column.begin());
+    ASSERT_TRUE(left < width && top < height);
+    int off_entered = 0, off_clicked = 0, off_turned = 0;
+    for (int attempt = 0; attempt < 3 && off_clicked == 0; ++attempt) {
+        picture outside, entered, clicked, turned;
+        ASSERT_EQ(0, run_shell(in_weston + "5 " + std::to_string(height - 5)));
+        ASSERT_TRUE(weston.settled(&outside, &width, &height));
+        ASSERT_EQ(0, run_shell(in_weston + std::to_string(left + 100) + " " + std::to_string(top + 100)));
+        ASSERT_TRUE(weston.settled(&entered, &width, &height));
+        off_entered = pixels_off(outside, entered);
+        EXPECT_LT(off_entered, 5000) << "the pointer's entry turned the view";
+        ASSERT_EQ(0, run_shell("xdotool click 1"));
+        ASSERT_TRUE(weston.settled(&clicked, &width, &height));
+        off_clicked = pixels_off(entered, clicked);
+        EXPECT_LT(off_clicked, 5000) << "the click turned the view";
+        ASSERT_EQ(0, run_shell("xdotool mousemove_relative -- 150 0"));
+        ASSERT_TRUE(weston.settled(&turned, &width, &height));
+        off_turned = pixels_off(clicked, turned);
+    }
+    const bool pointer_reached = off_clicked > 0;  // the click hid the pointer
+    if (pointer_reached) {
+        EXPECT_GT(off_turned, 10000) << "the mouse does not turn the view";
+    }
     int status = -1;
     ASSERT_TRUE(wait_until(k_patience, [&] { return run_shell("xdotool key Escape") == 0 && forest.wait_exit(1, &status); }))
         << "Escape did not end the program";
@@ -299,7 +359,247 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     ASSERT_TRUE(plain_picture(x_display, &plain));
     const int off = pixels_off(plain, best_match(plain, output, width, height));
     say_seen("status " + std::to_string(status) + " after Escape; " + std::to_string(off) +
-             " of 360000 pixels off the plain X window's");
+             " of 360000 pixels off the plain X window's; the pointer's entry changed " + std::to_string(off_entered) +
+             " pixels of weston's output, the click " + std::to_string(off_clicked) + ", a move of the mouse " +
+             std::to_string(off_turned) +
+             (pointer_reached ? "" : " (weston gave the program's window no pointer events in 3 tries)"));
     EXPECT_EQ(0, off);
     if (off) write_ppm(std::string(FOREST_BINARY_DIR) + "/desktop-wayland.ppm", width, height, output);
+}
+
+namespace {
+
+// A plain window of the test's own, named "other", in the screen's
+// bottom-right corner, clear of the program's window: the one a person makes
+// active instead of the program's. It notes the keys it gets.
+class other_window {
+public:
+    explicit other_window(Display* x) : m_x(x) {
+        left = DisplayWidth(x, DefaultScreen(x)) - 310;
+        top = DisplayHeight(x, DefaultScreen(x)) - 210;
+        m_window = XCreateSimpleWindow(x, DefaultRootWindow(x), left, top, 300, 200, 0, 0, 0xffffff);
+        XStoreName(x, m_window, "other");
+        XSizeHints hints = {};
+        hints.flags = USPosition;
+        hints.x = left;
+        hints.y = top;
+        XSetWMNormalHints(x, m_window, &hints);
+        XSelectInput(x, m_window, KeyPressMask | StructureNotifyMask);
+        XMapWindow(x, m_window);
+        XSync(x, False);
+    }
+    ~other_window() {
+        XDestroyWindow(m_x, m_window);
+        XSync(m_x, False);
+    }
+    unsigned long id() const { return m_window; }
+    // The keys pressed in it so far, by name ("w", "Escape"), a key held
+    // (and repeated) once.
+    std::vector<std::string> keys() {
+        XSync(m_x, False);
+        XEvent e;
+        while (XCheckWindowEvent(m_x, m_window, KeyPressMask, &e)) {
+            const char* name = XKeysymToString(XLookupKeysym(&e.xkey, 0));
+            if (name && (m_keys.empty() || m_keys.back() != name)) m_keys.push_back(name);
+        }
+        return m_keys;
+    }
+    int left = 0, top = 0;
+
+private:
+    Display* m_x;
+    Window m_window;
+    std::vector<std::string> m_keys;
+};
+
+// The camera's position that the window's title shows ("pos: x, y, z");
+// empty when the title holds none.
+std::string title_position(forest_process& forest) {
+    const std::string title = forest.title();
+    const size_t at = title.find("pos: ");
+    return at == std::string::npos ? std::string() : title.substr(at);
+}
+
+// The same, once it has stayed the same for a second.
+std::string settled_position(forest_process& forest) {
+    std::string seen;
+    wait_until(k_patience, [&] {
+        const std::string first = title_position(forest);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        seen = title_position(forest);
+        return !seen.empty() && seen == first;
+    });
+    return seen;
+}
+
+float title_fps(forest_process& forest) {
+    float fps = -1;
+    std::sscanf(forest.title().c_str(), "fps: %f", &fps);
+    return fps;
+}
+
+// The processor time the process has used so far (all its threads), in seconds.
+double cpu_seconds(int pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    unsigned long user = 0, system = 0;
+    if (std::sscanf(stat.c_str() + end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return -1;
+    return double(user + system) / sysconf(_SC_CLK_TCK);
+}
+
+// The processor time the process uses a second, over a few seconds.
+double cpu_per_second(int pid) {
+    const double before = cpu_seconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return (cpu_seconds(pid) - before) / 3;
+}
+
+bool log_says(const std::string& dir, const std::string& text) {
+    return wait_until(k_patience, [&] { return read_file(dir + "/log.txt").find(text) != std::string::npos; });
+}
+
+std::string text_of(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
+}  // namespace
+
+// Under a window manager, another window made active takes the keyboard and
+// the pointer from the program at once: a key held down stops walking, keys
+// and motion meant for the other window reach it and leave the program's
+// camera and view as they were, and Escape there does not end the program.
+// Active again, the program turns nothing until a click takes the pointer;
+// then the mouse turns it as before.
+TEST(Desktop, AnotherActiveWindowTakesTheKeysAndThePointer) {
+    ASSERT_EQ("window-manager", environment("FOREST_DESKTOP")) << "run through scripts/desktops-smoke.sh";
+    shown_window window(environment("DISPLAY"));
+    ASSERT_NE(nullptr, window.display());
+    forest_process forest(copy_assets("focus"));
+    ASSERT_TRUE(forest.wait_for_window()) << forest.stderr_text();
+    ASSERT_TRUE(window.find(k_patience)) << forest.stderr_text();
+    // Whether a window manager leaves the focus with a new window is its
+    // own affair: as a person does, make the window active and click in it.
+    const std::string id = std::to_string(window.id());
+    ASSERT_TRUE(forest.xdotool("windowactivate --sync " + id + " mousemove --window " + id + " 400 225 click 1"));
+    picture start;
+    ASSERT_TRUE(window.settled(&start));
+    const std::string first = settled_position(forest);
+
+    // W held in the program walks it; the other window, made active, stops it.
+    struct key_up {
+        const forest_process& forest;
+        ~key_up() { forest.xdotool("keyup w"); }  // however the test ends
+    } release{forest};
+    ASSERT_TRUE(forest.xdotool("keydown w"));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return title_position(forest) != first; })) << "W does not walk";
+    other_window other(window.display());
+    ASSERT_TRUE(forest.xdotool("windowactivate --sync " + std::to_string(other.id())));
+    const std::string stopped = settled_position(forest);
+    EXPECT_NE(first, stopped) << "W did not walk the program";
+    ASSERT_TRUE(forest.xdotool("keyup w"));
+    picture before;
+    ASSERT_TRUE(window.settled(&before));
+
+    // Keys and motion meant for the other window.
+    ASSERT_TRUE(forest.xdotool("keydown w sleep 1 keyup w"));
+    ASSERT_TRUE(forest.xdotool("mousemove " + std::to_string(other.left + 150) + " " + std::to_string(other.top + 100) +
+                               " mousemove_relative -- 100 50 mousemove_relative -- -200 -100 mousemove 5 5 "
+                               "mousemove_relative -- 50 50"));
+    ASSERT_TRUE(forest.xdotool("key Escape"));
+    ASSERT_TRUE(wait_until(k_patience, [&] { return other.keys().size() >= 2; }));
+    int status = -1;
+    EXPECT_FALSE(forest.wait_exit(2, &status)) << "Escape meant for the other window ended the program";
+    const std::string after_keys = settled_position(forest);
+    picture after;
+    ASSERT_TRUE(window.settled(&after));
+    const int off = pixels_off(before, after);
+    EXPECT_EQ(stopped, after_keys) << "the camera moved with keys meant for the other window";
+    EXPECT_EQ(0, off) << "the view changed with keys and motion meant for the other window";
+    EXPECT_EQ((std::vector<std::string>{"w", "Escape"}), other.keys());
+
+    // Active again: no turn from the focus coming back, nor from the click
+    // that takes the pointer; the mouse turns the view again. (The window
+    // manager may still take the first click for itself: a click that took
+    // nothing is given again.)
+    ASSERT_TRUE(forest.xdotool("windowactivate --sync " + id));
+    int off_clicked = 0, off_turned = 0;
+    for (int click = 0; click < 3 && off_turned == 0 && off_clicked == 0; ++click) {
+        ASSERT_TRUE(forest.xdotool("mousemove --window " + id + " 600 300 click 1"));
+        picture clicked, turned;
+        ASSERT_TRUE(window.settled(&clicked));
+        off_clicked = pixels_off(before, clicked);
+        ASSERT_TRUE(forest.xdotool("mousemove_relative -- 150 0"));
+        ASSERT_TRUE(window.settled(&turned));
+        off_turned = pixels_off(clicked, turned);
+    }
+    EXPECT_EQ(0, off_clicked) << "the focus coming back or the click turned the view";
+    EXPECT_GT(off_turned, 1000) << "the mouse does not turn the view after a click";
+
+    ASSERT_TRUE(forest.xdotool("key Escape"));
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "Escape in the program's window did not end it";
+    EXPECT_EQ(0, status);
+    say_seen("W walked from " + first + " to " + stopped + " and stopped when the other window became active; "
+             "the other window got \"" + text_of(other.keys()) + "\"; camera " +
+             (after_keys == stopped ? "unchanged" : "at " + after_keys) + ", " + std::to_string(off) +
+             " pixels changed by its keys and motion, " + std::to_string(off_clicked) +
+             " by the focus coming back and the click; status " + std::to_string(status) + " after Escape");
+}
+
+// Iconified, the program waits for events instead of drawing: it uses a
+// small part of the processor time it uses shown. Restored, it shows the
+// view it left, turned by nothing, and the status line shows the frame
+// rate it draws at. The window's close, sent while it is iconified, ends it.
+TEST(Desktop, IconifiedItWaitsAndComesBackAsItWas) {
+    ASSERT_EQ("window-manager", environment("FOREST_DESKTOP")) << "run through scripts/desktops-smoke.sh";
+    shown_window window(environment("DISPLAY"));
+    ASSERT_NE(nullptr, window.display());
+    const std::string dir = copy_assets("iconify");
+    forest_process forest(dir);
+    ASSERT_TRUE(forest.wait_for_window()) << forest.stderr_text();
+    ASSERT_TRUE(window.find(k_patience)) << forest.stderr_text();
+    picture before;
+    ASSERT_TRUE(window.settled(&before));
+    const std::string position = settled_position(forest);
+    const float fps_shown = title_fps(forest);
+    const double cpu_shown = cpu_per_second(forest.pid());
+
+    const std::string id = std::to_string(forest.window());
+    ASSERT_TRUE(forest.xdotool("windowminimize --sync " + id));
+    ASSERT_TRUE(log_says(dir, "<-> window put away: ")) << "the program did not see the window iconified";
+    const double cpu_iconified = cpu_per_second(forest.pid());
+    EXPECT_LT(cpu_iconified, cpu_shown / 10) << "iconified, it uses " << cpu_iconified << " s a second; shown "
+                                              << cpu_shown;
+
+    ASSERT_TRUE(forest.xdotool("windowactivate --sync " + id));
+    ASSERT_TRUE(log_says(dir, "<-> window shown again")) << read_file(dir + "/log.txt");
+    picture after;
+    ASSERT_TRUE(window.settled(&after));
+    const int off = pixels_off(before, after);
+    EXPECT_EQ(0, off) << "the restore turned the view";
+    EXPECT_EQ(position, settled_position(forest));
+    // The frame rate shown again is the one drawn, not a count of the frames
+    // before the window was put away (load may slow the machine meanwhile).
+    float fps_restored = 0;
+    EXPECT_TRUE(wait_until(k_patience, [&] { return (fps_restored = title_fps(forest)) > fps_shown / 3; }))
+        << "shown " << fps_shown << " frames a second, restored " << fps_restored;
+
+    ASSERT_TRUE(forest.xdotool("windowminimize --sync " + id));
+    ASSERT_TRUE(wait_until(k_patience, [&] {
+        const std::string log = read_file(dir + "/log.txt");
+        return log.find("<-> window put away: ") != log.rfind("<-> window put away: ");
+    }));
+    ASSERT_TRUE(send_close_request(forest.window()));
+    int status = -1;
+    ASSERT_TRUE(forest.wait_exit(k_patience, &status)) << "the close did not end the iconified program";
+    EXPECT_EQ(0, status);
+    char figures[200];
+    std::snprintf(figures, sizeof figures,
+                  "CPU %.3f s a second shown, %.4f iconified (%.1f %%); %d pixels changed by the restore; "
+                  "%.0f frames a second before, %.0f after; status %d after the close while iconified",
+                  cpu_shown, cpu_iconified, 100 * cpu_iconified / cpu_shown, off, fps_shown, fps_restored, status);
+    say_seen(figures);
 }

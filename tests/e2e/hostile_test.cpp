@@ -227,7 +227,7 @@ TEST(Hostile, ALogThatIsASymbolicLinkLeavesItsTargetAlone) {
     const run_result r = run_briefly(dir);
     ASSERT_TRUE(r.ran) << r.why;
     EXPECT_EQ("precious contents\n", read_file(victim));
-    EXPECT_NE(std::string::npos, r.err.find("cannot write the log log.txt (it is a symbolic link)")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cannot write the log log.txt in " + dir + " (it is a symbolic link)")) << r.err;
 }
 
 TEST(Hostile, ModelsOfManyPartsRunWithinBoundedMemory) {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 using namespace test_support;
 
@@ -220,4 +223,156 @@ TEST_F(SdlAppTest, HeldKeysWalkAtTheCameraSpeedForTheFrameTime) {
         EXPECT_NEAR(-1 + c.dy, p.y, 1e-4) << SDL_GetKeyName(c.key);
     }
     app->m_delta_time = 0;
+}
+
+namespace {
+
+SDL_Event active_event(Uint8 state, bool gain) {
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.type = SDL_ACTIVEEVENT;
+    e.active.state = state;
+    e.active.gain = gain ? 1 : 0;
+    return e;
+}
+
+bool input_grabbed() { return SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON; }
+bool cursor_hidden() { return SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE; }
+
+// Where the camera is and looks after one input step with W held for half
+// a second and the pointer 100 pixels right of the window centre.
+struct step_result {
+    bool walked, turned;
+};
+step_result input_step(sdl_app* app) {
+    camera c;
+    c.place(8, -1, 1.75f, 0, -1, 1.75f, 0, 0, 1);
+    const float pitch = g_pitch;
+    app->m_delta_time = 0.5f;
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    keys[SDLK_w] = 1;
+    app->handle_input(&c);
+    keys[SDLK_w] = 0;
+    app->m_delta_time = 0;
+    g_pitch = pitch;
+    const vec3 d = c.get_target() - c.get_position();
+    return {c.get_position().x != 8.0f, std::fabs(d.y) > 1e-4f};
+}
+
+}  // namespace
+
+// Moves the X server's keyboard focus: away from every window (None), or
+// back to where the pointer is (PointerRoot, as on a display without a
+// window manager); waits until the server has done it.
+void set_x_focus(bool away) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(1, SDL_GetWMInfo(&info));
+    info.info.x11.lock_func();
+    XSetInputFocus(info.info.x11.display, away ? None : PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(info.info.x11.display, False);
+    info.info.x11.unlock_func();
+}
+
+// When the window loses the keyboard's focus (another window was made
+// active), or is put away, the pointer is let go at once (shown, not
+// grabbed) and held keys walk no more: they are the other window's. The
+// focus coming back gives the keys back; the pointer comes back with a
+// click, as after Ctrl. A loss that SDL reports while the X server still
+// gives the window the focus (classic SDL reports the focus changes that
+// keyboard grabs make and undo) changes nothing.
+TEST_F(SdlAppTest, LosingTheFocusLetsThePointerAndTheKeysGo) {
+    const struct {
+        const char* name;
+        Uint8 lost;
+        bool x_focus_away, lets_go;
+    } cases[] = {
+        {"focus lost", SDL_APPINPUTFOCUS, true, true},
+        {"iconified", SDL_APPACTIVE | SDL_APPINPUTFOCUS, true, true},
+        {"a grab's focus change", SDL_APPINPUTFOCUS, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pointer_to(400, 225));
+        app->take_pointer();
+        app->poll_events();
+        camera still;
+        app->handle_input(&still);  // only centres the pointer
+        ASSERT_TRUE(input_grabbed() && cursor_hidden());
+
+        if (c.x_focus_away) set_x_focus(true);
+        SDL_Event e = active_event(c.lost, false);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        EXPECT_EQ(!c.lets_go, app->m_pointer_taken);
+        EXPECT_EQ(!c.lets_go, input_grabbed()) << "grabbed";
+        EXPECT_EQ(!c.lets_go, cursor_hidden()) << "hidden";
+        ASSERT_TRUE(pointer_to(400, 225));
+        const step_result away = input_step(app);
+        EXPECT_EQ(!c.lets_go, away.walked) << "a held key walked";
+
+        if (c.x_focus_away) set_x_focus(false);
+        e = active_event(c.lost, true);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        EXPECT_EQ(!c.lets_go, app->m_pointer_taken) << "the focus alone does not take the pointer";
+        const step_result back = input_step(app);
+        EXPECT_TRUE(back.walked);
+        EXPECT_FALSE(back.turned);
+        EXPECT_FALSE(app->get_quit());
+    }
+}
+
+// The pointer entering the window turns nothing: where it entered is no
+// motion of the user's. Motion after that turns the view.
+TEST_F(SdlAppTest, ThePointerEnteringTheWindowTurnsNothing) {
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(400, 225));
+    camera still;
+    app->handle_input(&still);
+    SDL_Event e = active_event(SDL_APPMOUSEFOCUS, true);
+    ASSERT_EQ(0, SDL_PushEvent(&e));
+    app->poll_events();
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_FALSE(input_step(app).turned) << "where the pointer entered turned the view";
+    ASSERT_TRUE(pointer_to(500, 225));
+    EXPECT_TRUE(input_step(app).turned) << "motion after the entry turns it";
+}
+
+// Put away, the window shows no frames: the swap that presents one then
+// waits until the window is shown again, or a quit is asked for, and the
+// wait is no frame's time. The events come from another thread here, as
+// the window system's would, while the test waits in the swap.
+TEST_F(SdlAppTest, PutAwayTheSwapWaitsUntilTheWindowIsShownOrAQuit) {
+    struct {
+        const char* name;
+        SDL_Event ends_the_wait;
+        bool quits;
+    } cases[] = {
+        {"shown again", active_event(SDL_APPACTIVE, true), false},
+        {"closed", SDL_Event{SDL_QUIT}, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->m_quit = false;
+        SDL_Event e = active_event(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
+        ASSERT_EQ(0, SDL_PushEvent(&e));
+        app->poll_events();
+        ASSERT_FALSE(app->m_shown);
+        app->update_timer();
+        const auto start = std::chrono::steady_clock::now();
+        std::thread window_system([&] {
+            SDL_Delay(300);
+            SDL_PushEvent(&c.ends_the_wait);
+        });
+        app->swap_buffers();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        window_system.join();
+        EXPECT_GE(waited, 0.29) << "the swap did not wait";
+        EXPECT_EQ(c.quits, app->get_quit());
+        EXPECT_EQ(!c.quits, app->m_shown);
+        app->update_timer();
+        EXPECT_LT(app->m_delta_time, 0.2f) << "the wait was counted as a frame";
+    }
+    app->m_quit = false;
 }

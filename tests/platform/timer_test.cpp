@@ -54,3 +54,25 @@ TEST(Timer, InitRendererWithoutRendererComplainsOnStandardError) {
     a.init_renderer();
     EXPECT_EQ("Renderer not defined!!\n", testing::internal::GetCapturedStderr());
 }
+
+// Time spent waiting (a window put away) is no frame's: the frame after the
+// wait steps by its own time, and the frames per second are counted afresh
+// from the wait's end, never from frames before it (a count of 2 shown as
+// "fps: 2" after a ten-second wait would be no frame rate at all). Times in
+// eighths of a second, exact in floats: 8 frames a second.
+TEST(Timer, TimeWaitedIsNeitherAFrameNorPartOfTheFrameCount) {
+    std::vector<float> readings;
+    for (int i = 1; i <= 10; ++i) readings.push_back(0.125f * i);
+    readings.push_back(11.5f);  // the wait ends
+    for (int i = 1; i <= 10; ++i) readings.push_back(11.5f + 0.125f * i);
+    scripted_app a(readings);
+    for (int i = 0; i < 10; ++i) a.update_timer();
+    EXPECT_FLOAT_EQ(9.0f, a.get_fps()) << "9 frames in the first 1.125 s";
+    a.skip_time_waited();
+    for (int i = 0; i < 10; ++i) {
+        a.update_timer();
+        EXPECT_FLOAT_EQ(0.125f, a.m_delta_time) << "frame " << i << " after the wait";
+        EXPECT_GE(a.get_fps(), 8.0f) << "frame " << i << " after the wait";
+    }
+    EXPECT_FLOAT_EQ(9.0f, a.get_fps()) << "9 frames in the 1.125 s after the wait";
+}

@@ -4,6 +4,7 @@
 
 #include "platform/camera.h"
 #include "render/texture.h"
+#include "read_back.h"
 #include "render_test_helpers.h"
 #include "support/test_support.h"
 #include "vegetation/md3_mesh.h"
@@ -20,7 +21,10 @@ using namespace render_test;
 
 namespace {
 
-const rgba k_background{8, 26, 1, 0};  // the clear colour of clear_buffers
+// The clear colour of clear_buffers: in the window's frame, opaque; in an
+// impostor picture, transparent.
+const rgba k_background{8, 26, 1, 255};
+const rgba k_picture_background{8, 26, 1, 0};
 
 // The lit colour level (0-255) of a white texel whose normal points at
 // light 0: 0.2 x 0.2 ambient + 0.8 diffuse = 0.84.
@@ -71,25 +75,68 @@ TEST(GlRendererPixels, SkyStripShowsItsVertexColoursWithoutDepthTest) {
     EXPECT_TRUE(pixel_near({128, 0, 127, 255}, read_pixel(700, 225), 3));
 }
 
-// make_opaque sets alpha 1 in every pixel of the window, outside the viewport
-// too, and leaves the colours, the colour mask and the clear colour as they
-// were: the next clear (an impostor picture's) still leaves alpha 0.
-TEST(GlRendererPixels, MakeOpaqueSetsAlphaOneEverywhereAndKeepsColoursAndTheClearColour) {
+// Every pixel of the window's frame keeps alpha 1, whatever its drawing
+// writes: billboards and leaves bring their pictures' alpha. The impostor
+// pictures keep theirs (a transparent background); their clears reach the
+// whole window, which is opaque again once the frame's drawing resumes.
+TEST(GlRendererPixels, TheFrameStaysOpaqueAndTheImpostorPicturesKeepTheirAlpha) {
     ASSERT_TRUE(prepare_gl());
     gl_renderer r;
-    r.set_impostor_viewport(128, 128, 0, 0);  // a viewport the clear must not keep to
+    r.init(800, 450, false, false, 32, 8, 0);
+    auto alpha_below_one = [] {
+        const std::vector<uint8_t> pixels = read_back_pixels(0, 0, 800, 450, 4);
+        int n = 0;
+        for (size_t i = 3; i < pixels.size(); i += 4) n += pixels[i] != 255;
+        return n;
+    };
+    std::unique_ptr<texture> half(make_texture(2, 1, true, [](int x, int) { return rgba{30, 60, 250, x ? 126 : 0}; }));
+    half->upload();
+    test_billboard billboard(half.get());
     r.clear_buffers();
-    clear_region(300, 200, 10, 10, {200, 100, 50, 128});
-    glClearColor(8.0f / 255, 26.0f / 255, 1.0f / 255, 0);
-    r.make_opaque();
-    for (const auto& at : {std::pair<int, int>{0, 0}, {799, 449}, {400, 300}})
-        EXPECT_TRUE(pixel_near({8, 26, 1, 255}, read_pixel(at.first, at.second), 1)) << at.first << ", " << at.second;
-    EXPECT_TRUE(pixel_near({200, 100, 50, 255}, read_pixel(305, 205), 1));
-    GLboolean mask[4] = {};
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
-    r.clear_color_buffer();
-    EXPECT_TRUE(pixel_near(k_background, read_pixel(10, 10), 1));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    // A sky of vertex colours whose alpha is 0.2 over the whole window, a
+    // coloured triangle of alpha 0.3 and a billboard texel of alpha 126.
+    const sky_record sky[4] = {{-1, -1, 0.5f, 1, 0, 0, 0.2f, {0, 0, 0}},
+                               {1, -1, 0.5f, 1, 0, 0, 0.2f, {0, 0, 0}},
+                               {-1, 1, 0.5f, 0, 0, 1, 0.2f, {0, 0, 0}},
+                               {1, 1, 0.5f, 0, 0, 1, 0.2f, {0, 0, 0}}};
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    r.draw_colored_strip(as_sky(sky), strip, 4);
+    EXPECT_EQ(0, alpha_below_one()) << "the sky";
+    colored_vertex triangle[3] = {};
+    const float corners[3][2] = {{-1, -1}, {-0.5f, -1}, {-1, -0.5f}};
+    for (int i = 0; i < 3; ++i) {
+        triangle[i].position = vec3(corners[i][0], corners[i][1], 0);
+        triangle[i].g = 1;
+        triangle[i].a = 0.3f;
+    }
+    r.draw_colored_triangles(triangle, 1);
+    EXPECT_TRUE(pixel_near({0, 255, 0, 255}, read_pixel(20, 20), 1)) << "the triangle of alpha 0.3";
+    r.draw_impostor(billboard.get());
+    EXPECT_TRUE(pixel_near({30, 60, 250, 255}, read_pixel(600, 225), 1)) << "the texel of alpha 126, drawn";
+    EXPECT_EQ(0, alpha_below_one());
+
+    // An impostor picture drawn in the lower-left corner of the same frame.
+    std::unique_ptr<texture> picture(r.create_texture());
+    ASSERT_NE(nullptr, picture);
+    picture->allocate(128, 128, 32);
+    picture->m_format = 1;
+    r.set_impostor_viewport(128, 128, 0, 0);
+    r.clear_buffers();
+    EXPECT_TRUE(pixel_near(k_picture_background, read_pixel(10, 10), 1));
+    r.copy_to_texture(picture.get());
+    int w = 0, h = 0;
+    const std::vector<unsigned char> texels = read_texture(picture->m_id, &w, &h);
+    ASSERT_EQ(size_t(128 * 128 * 4), texels.size());
+    EXPECT_EQ(0, texels[3]) << "the picture's background is transparent";
+    r.apply_viewport();
+    EXPECT_EQ(0, alpha_below_one()) << "the window is opaque again";
+    EXPECT_TRUE(pixel_near({8, 26, 1, 255}, read_pixel(10, 10), 1)) << "with its colours kept";
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(0.0f, clear[3]) << "the clear colour is left as it was";
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -105,7 +152,8 @@ TEST(GlRendererPixels, BillboardShowsItsPictureOnlyWhereOpaque) {
     r.clear_buffers();
     r.draw_impostor(billboard.get());
     for (int column = 0; column < 4; ++column) {
-        const rgba expected = column < 2 ? k_background : rgba{30, 60, 250, alpha[column]};
+        // The frame keeps alpha 1 where the picture is drawn.
+        const rgba expected = column < 2 ? k_background : rgba{30, 60, 250, 255};
         EXPECT_TRUE(pixel_near(expected, read_pixel(100 + 200 * column, 225), 1)) << "texel alpha " << alpha[column];
     }
 }
@@ -249,6 +297,12 @@ TEST(GlRendererPixels, ImpostorPictureOnABillboard) {
     r.clear_buffers();
     r.draw_mesh(tree.get());
     r.copy_to_texture(picture.get());
+    int w = 0, h = 0;
+    const std::vector<unsigned char> texels = read_texture(picture->m_id, &w, &h);
+    ASSERT_EQ(size_t(128 * 128 * 4), texels.size());
+    const unsigned char* right = &texels[(64 * 128 + 127) * 4];
+    EXPECT_TRUE(pixel_near(k_picture_background, {right[0], right[1], right[2], right[3]}, 1))
+        << "the picture's background";
     r.apply_viewport();
 
     r.clear_buffers();

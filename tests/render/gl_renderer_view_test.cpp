@@ -124,22 +124,27 @@ TEST(GlRenderer, CameraViewsWithAndWithoutTranslation) {
     EXPECT_TRUE(matrices_near(perspective(45.0, 800.0 / 450.0, 0.5, 10000.0), projection));
 }
 
+// The window's frame is cleared opaque, an impostor picture transparent.
 TEST(GlRenderer, ClearBuffersUsesTheSceneColourAndClearsDepth) {
-    ASSERT_TRUE(prepare_gl());
-    gl_renderer r;
-    glClearColor(1, 1, 1, 1);
-    glClearDepth(0.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearDepth(1.0);
-    r.clear_buffers();
-    float clear[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_NEAR(8.0 / 255, clear[0], 1e-6);
-    EXPECT_NEAR(26.0 / 255, clear[1], 1e-6);
-    EXPECT_NEAR(1.0 / 255, clear[2], 1e-6);
-    EXPECT_EQ(0.0f, clear[3]);
-    EXPECT_TRUE(pixel_near({8, 26, 1, 0}, read_pixel(400, 200), 0));
-    EXPECT_EQ(1.0f, read_back_depth(400, 200));
+    for (bool picture : {false, true}) {
+        ASSERT_TRUE(prepare_gl());
+        gl_renderer r;
+        if (picture) r.set_impostor_viewport(128, 128, 0, 0);
+        glClearColor(1, 1, 1, 1);
+        glClearDepth(0.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        r.clear_buffers();
+        float clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_NEAR(8.0 / 255, clear[0], 1e-6);
+        EXPECT_NEAR(26.0 / 255, clear[1], 1e-6);
+        EXPECT_NEAR(1.0 / 255, clear[2], 1e-6);
+        const uint8_t alpha = picture ? 0 : 255;
+        EXPECT_EQ(alpha / 255.0f, clear[3]) << "picture " << picture;
+        EXPECT_TRUE(pixel_near({8, 26, 1, alpha}, read_pixel(100, 100), 0)) << "picture " << picture;
+        EXPECT_EQ(1.0f, read_back_depth(100, 100));
+    }
 }
 
 TEST(GlRenderer, ClearColorBufferKeepsTheClearColourAndTheDepth) {

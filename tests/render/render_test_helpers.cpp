@@ -95,6 +95,7 @@ matrix read_matrix(unsigned int which) {
         glDisableClientState(array);
     glBindTexture(GL_TEXTURE_2D, 0);
     glClearColor(0, 0, 0, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearDepth(1.0);
     glColor4f(1, 1, 1, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

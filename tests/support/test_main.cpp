@@ -1,6 +1,8 @@
 // Entry point of every test program: each run works in a fresh temporary
 // directory, so that log.txt and the files a test writes never collide with
 // another test process running at the same time.
+#include "base/logger.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +31,11 @@ std::filesystem::path make_own_directory() {
 
 }  // namespace
 
+// The log (g_log) starts in that directory, not in the one the program was
+// started in, which test programs running side by side share: a log's lock
+// is one process's. This runs before g_log is constructed (see logger.h).
+__attribute__((constructor(101))) static void start_the_log_later() { logger::set_initial_path(nullptr); }
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const std::filesystem::path dir = make_own_directory();
@@ -37,6 +44,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary working directory\n");
         return 1;
     }
+    logger::set_initial_path("log.txt");
+    g_log.start("log.txt");
     const int result = RUN_ALL_TESTS();
     std::filesystem::current_path(dir.root_path(), error);
     if (!error && !std::getenv("FOREST_KEEP_TEST_DIRS")) std::filesystem::remove_all(dir, error);

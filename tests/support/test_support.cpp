@@ -38,7 +38,13 @@ std::string read_log() {
     return out.str();
 }
 
-void clear_log() { std::remove("log.txt"); }
+void clear_log() {
+    std::remove("log.txt");
+    // On Windows a file that a process holds open (the log's lock, which the
+    // test program's g_log keeps) stays until its last handle is closed,
+    // deleted or not: it is emptied instead.
+    if (file_exists("log.txt")) std::ofstream("log.txt", std::ios::trunc);
+}
 
 std::vector<std::string> log_lines() {
     std::vector<std::string> lines;

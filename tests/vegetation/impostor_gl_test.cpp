@@ -127,10 +127,11 @@ TEST_F(impostors_gl, NearTreesAreDrawnAsMeshesAndFarTreesAsTheirPictures) {
         r.draw_queued_meshes(&c);
         glFinish();
     };
+    // The pixels not of the clear colour (the frame is opaque everywhere).
     auto covered = [](int x0, int y0, int w, int h) {
-        const std::vector<uint8_t> px = read_back_pixels(x0, y0, w, h, 4);
+        const std::vector<uint8_t> px = read_back_pixels(x0, y0, w, h, 3);
         int n = 0;
-        for (int k = 0; k < w * h; ++k) n += px[4 * k + 3] > 125;  // the clear leaves alpha 0
+        for (int k = 0; k < w * h; ++k) n += px[3 * k] != 8 || px[3 * k + 1] != 26 || px[3 * k + 2] != 1;
         return n;
     };
 

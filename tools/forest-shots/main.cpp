@@ -77,7 +77,6 @@ frame render(gl_renderer& r, const camera& c, const sky_dome& sky, const std::ve
     r.draw_queued_meshes(&c);
     glFinish();
     frame f = read_frame();
-    r.make_opaque();
     SDL_GL_SwapBuffers();
     return f;
 }
