@@ -20,6 +20,10 @@
 #                 never installed (sdl12-compat would replace SDL 1.2 for
 #                 every program on the machine)
 #   stacks        both of those
+#   windows       what the Windows build needs (mingw-w64, Wine, and SDL,
+#                 libjpeg-turbo and GoogleTest built for Windows from
+#                 Debian's source packages into a cache): scripts/windows-deps.sh;
+#                 not among the default groups
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
 # the others out; the script then fails at the end, naming it. Before each
@@ -55,6 +59,13 @@ for g in "$@"; do
   esac
 done
 [ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots desktops sdl12-compat zink)
+
+# The windows group is scripts/windows-deps.sh's own.
+if [[ " ${groups[*]} " == *" windows "* ]]; then
+  "$(dirname "$0")/windows-deps.sh" >/dev/null || exit 1
+  mapfile -t groups < <(printf '%s\n' "${groups[@]}" | grep -vx windows || true)
+  [ ${#groups[@]} -eq 0 ] && exit 0
+fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Reading the files of the data folder, the working directory: the pictures
 // and the model. Every name is resolved beneath the working directory and
-// only regular files are opened (see open_beneath.h): a name that leads out
-// of the folder is refused, and a FIFO, device or socket is never opened.
+// only regular files are opened: a name that leads out of the folder is
+// refused, and a FIFO, device or socket is never opened. How, is each
+// system's: input_file_posix.cpp (through open_beneath.h) and
+// input_file_win32.cpp, which also refuses the names Windows reads as
+// something else (devices, alternate data streams) and every link.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -44,6 +47,10 @@ file_status open_input_file(const char* name, input_file* file);
 // Which file name leads to, opening it only if it is a regular file of the
 // data folder.
 file_status identify_file(const char* name, file_identity* identity, const char** kind);
+
+// Beyond this many stored ranges, the rest of a file counts as stored: a
+// file of that many fragments is no cheap trick.
+constexpr std::size_t k_most_stored_ranges = 4096;
 
 // The parts of the file [0, end) that hold data: a hole of a sparse file
 // reads as zeros but holds nothing. Pairs of (start, end), in order; the

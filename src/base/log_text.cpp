@@ -200,7 +200,8 @@ void append_text_argument(std::string* out, const conversion& c, va_list& args) 
     std::string text;
     const bool wide = c.length == length_modifier::l;
     if (c.kind == 'c' && wide)
-        append_formatted(&text, c.spec, va_arg(args, wint_t));
+        // wint_t arrives promoted (to int where it is narrower, as on Windows).
+        append_formatted(&text, c.spec, static_cast<wint_t>(va_arg(args, decltype(+wint_t()))));
     else if (c.kind == 'c')
         append_formatted(&text, c.spec, va_arg(args, int));
     else if (wide)

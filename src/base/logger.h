@@ -1,4 +1,6 @@
 #pragma once
+#include "base/printf_format.h"
+
 #include <cstdio>
 #include <string>
 
@@ -21,8 +23,8 @@ public:
     logger();
     ~logger();
 
-    void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void info(const char* format, ...) FOREST_PRINTF_FORMAT(2, 3);
+    void error(const char* format, ...) FOREST_PRINTF_FORMAT(2, 3);
     void newline();
     // Closes a stream still held (every message closes its own).
     void close();

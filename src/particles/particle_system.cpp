@@ -1,5 +1,6 @@
 #include "particles/particle_system.h"
 
+#include "base/c_random.h"
 #include "base/logger.h"
 #include "render/renderer.h"
 
@@ -33,7 +34,8 @@ particle_system::particle_system(int num_strands, int segments, float area_x, fl
     }
 
     for (int i = 0; i < num_strands; ++i) {
-        const int r1 = std::rand(), r2 = std::rand(), r3 = std::rand(), r4 = std::rand(), r5 = std::rand();
+        const int r1 = forest_rand(), r2 = forest_rand(), r3 = forest_rand(), r4 = forest_rand(),
+                  r5 = forest_rand();
         const float angle = (r1 % 1000) * 0.001f * 180.0f;
         const float y = area_y * 0.5f - area_y * (r2 % 1000) * 0.001f;
         const float x = area_x * 0.5f - area_x * (r3 % 1000) * 0.001f;
@@ -53,7 +55,7 @@ particle_system::particle_system(int num_strands, int segments, float area_x, fl
     for (int j = 0; j < m_num_strands; ++j) {
         // One draw per strand is discarded: it keeps the random sequence that
         // everything built after the blades (the forest) depends on.
-        std::rand();
+        forest_rand();
         m_strands[j]->init_vertices(m_vertices + j * m_strip_length);
     }
 }

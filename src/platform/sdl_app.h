@@ -62,13 +62,12 @@ public:
     // Without video information, says so on standard error and keeps the first three.
     void query_video_flags();
     // Why the window that SDL_SetVideoMode gave (m_screen, null when none)
-    // cannot serve, most telling cause first: the X server refused the
-    // OpenGL context (refused: the X error), it has no GLX or no visual with
-    // the colour asked for (x_display: the X display's name, null when not
-    // on X), no mode with any of the depth buffers asked for, or a context
-    // that answers nothing. Empty when the window serves.
-    std::string window_failure(const char* x_display, const std::string& refused,
-                               const std::vector<int>& depths) const;
+    // cannot serve, most telling cause first: the window system refused the
+    // OpenGL context (refused: its words, see opengl_window.h), it has no
+    // OpenGL or none with the colour asked for, no mode with any of the
+    // depth buffers asked for, or a context that answers nothing. Empty when
+    // the window serves.
+    std::string window_failure(const std::string& refused, const std::vector<int>& depths) const;
 
     SDL_Surface* m_screen;  // owned by SDL
     SDL_Event m_event;

@@ -1,5 +1,6 @@
 #include "program/scene.h"
 
+#include "base/c_random.h"
 #include "base/loading_observer.h"
 #include "image/image_loader.h"
 #include "image/picture_budget.h"
@@ -58,7 +59,7 @@ static void stand_on_ground(model_instance* m) {
 static void draw_world(bool trees);
 
 // A whole number from -500 to 499 drawn from the C library's generator.
-static float random_ground_coordinate() { return static_cast<float>(std::rand() % 1000 - 500); }
+static float random_ground_coordinate() { return static_cast<float>(forest_rand() % 1000 - 500); }
 
 // Frame 0 costs what frame 1 costs and shows what it shows: before it, every
 // drawing path and the driver's frame memory are used once, unseen (the first

@@ -5,6 +5,7 @@
 #include "base/input_file_tally.h"
 #include "base/loading_observer.h"
 #include "base/logger.h"
+#include "base/printf_format.h"
 #include "image/image_loader.h"
 #include "render/texture.h"
 #include "vegetation/model_instance.h"
@@ -80,7 +81,7 @@ bool in_file(long long size, long long offset, long long count, long long record
     return count <= (size - offset) / record_size;
 }
 
-bool fail(std::string* problem, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string* problem, const char* format, ...) FOREST_PRINTF_FORMAT(2, 3);
 bool fail(std::string* problem, const char* format, ...) {
     char text[256];
     va_list args;

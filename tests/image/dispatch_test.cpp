@@ -2,7 +2,7 @@
 #include "image/image_loader.h"
 #include "image/image_fixtures.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 using namespace fixtures;
 using test_support::clear_log;
@@ -69,7 +69,7 @@ TEST(LoadImage, PicksTheLoaderByTheLastThreeCharacters) {
 }
 
 TEST(LoadImage, GrassPictureInASubfolderGoesToTheJpegLoader) {
-    mkdir("textures", 0755);
+    std::filesystem::create_directory("textures");
     write("textures/grass.jpg", small_jpg());
     clear_log();
     texture t;

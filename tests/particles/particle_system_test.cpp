@@ -1,5 +1,6 @@
 #include "particles/particle_system.h"
 
+#include "base/c_random.h"
 #include "recording_renderer.h"
 #include "support/test_support.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 // The value rand() gives after `draws` numbers from srand(seed).
 int rand_after(unsigned seed, int draws) {
-    std::srand(seed);
-    for (int i = 0; i < draws; ++i) std::rand();
-    return std::rand();
+    forest_srand(seed);
+    for (int i = 0; i < draws; ++i) forest_rand();
+    return forest_rand();
 }
 
 std::vector<particle> snapshot(const particle_system& s) {
@@ -35,9 +36,9 @@ TEST(ParticleSystem, SizesAndRandomDrawsFollowTheStrandCount) {
         {3, 1, 6, 9, 3},
     };
     for (const auto& c : cases) {
-        std::srand(7);
+        forest_srand(7);
         particle_system s(c.strands, c.segments, 5.0f, 5.0f);
-        const int next = std::rand();
+        const int next = forest_rand();
         EXPECT_EQ(rand_after(7, 6 * c.strands), next) << c.strands;
         EXPECT_EQ(c.strands, s.m_num_strands);
         EXPECT_EQ(c.particles, s.m_pool->m_count);
@@ -52,12 +53,12 @@ TEST(ParticleSystem, SizesAndRandomDrawsFollowTheStrandCount) {
 }
 
 TEST(ParticleSystem, StrandsTakeTheirValuesFromFiveDrawsEach) {
-    std::srand(11);
+    forest_srand(11);
     particle_system s(3, 2, 4.0f, 6.0f);
-    std::srand(11);
+    forest_srand(11);
     for (int i = 0; i < 3; ++i) {
-        const int r1 = std::rand() % 1000, r2 = std::rand() % 1000, r3 = std::rand() % 1000,
-                  r4 = std::rand() % 1000, r5 = std::rand() % 1000;
+        const int r1 = forest_rand() % 1000, r2 = forest_rand() % 1000, r3 = forest_rand() % 1000,
+                  r4 = forest_rand() % 1000, r5 = forest_rand() % 1000;
         const strand& st = *s.m_strands[i];
         const particle& root = s.m_pool->m_particles[3 * i];
         const particle& tip = s.m_pool->m_particles[3 * i + 2];
@@ -155,10 +156,10 @@ TEST(ParticleSystem, BadSizesGiveAnEmptySystem) {
     } cases[] = {{0, 2}, {-5, 2}, {10, 0}, {10, -1}, {10, 11}, {200000000, 10}};
     for (const auto& c : cases) {
         test_support::clear_log();
-        std::srand(3);
+        forest_srand(3);
         particle_system s(c.strands, c.segments, 5.0f, 5.0f);
         // The draw first: rand_after reseeds the generator.
-        const int next = std::rand();
+        const int next = forest_rand();
         EXPECT_EQ(rand_after(3, 0), next) << c.strands << ", " << c.segments;
         EXPECT_EQ(1, test_support::count_log_errors()) << c.strands << ", " << c.segments;
         EXPECT_EQ(0, s.m_num_strands);

@@ -14,11 +14,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <ostream>
+#include <regex>
 #include <string>
 
 using namespace test_support;
 
 namespace {
+
+// Whether a death test's standard error holds a line that the ECMAScript
+// regular expression matches (GoogleTest's own expressions know neither
+// groups nor alternatives on Windows; a line there ends in CR LF).
+class holds_line : public testing::MatcherInterface<const std::string&> {
+public:
+    explicit holds_line(const std::string& pattern) : m_pattern(pattern), m_line(pattern + "\r?\n") {}
+    bool MatchAndExplain(const std::string& text, testing::MatchResultListener*) const override {
+        return std::regex_search(text, m_line);
+    }
+    void DescribeTo(std::ostream* out) const override { *out << "holds a line matching " << m_pattern; }
+
+private:
+    std::string m_pattern;
+    std::regex m_line;
+};
 
 // What the application and the watch saw, in order.
 std::string g_steps;
@@ -105,7 +123,8 @@ TEST(ForestSteps, TheWatchSeesStartUpAndEveryFrameInTheProgramsOrder) {
         {false, "init app-destroyed not-started:status-1"},
     };
     for (const auto& c : cases)
-        EXPECT_EXIT(drive_program(c.window), testing::ExitedWithCode(0), "steps: " + c.steps + "\n")
+        EXPECT_EXIT(drive_program(c.window), testing::ExitedWithCode(0),
+                    testing::MakeMatcher(new holds_line("steps: " + c.steps)))
             << "window " << c.window;
 }
 

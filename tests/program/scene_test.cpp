@@ -1,5 +1,6 @@
 // The world through the library: set up twice in the same process, with a
 // real OpenGL renderer, in a copy of the generated assets.
+#include "base/c_random.h"
 #include "hostile_inputs.h"
 #include "read_back.h"
 #include "platform/app.h"
@@ -54,17 +55,14 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(open_gl_window(&why)) << why;
-        for (const char* sub : {"models", "textures"})
-            std::filesystem::copy(std::string(FOREST_BINARY_DIR) + "/data/" + sub, sub,
-                                  std::filesystem::copy_options::recursive |
-                                      std::filesystem::copy_options::skip_existing);
+        for (const char* sub : {"models", "textures"}) copy_generated(sub);
         build();
     }
     void TearDown() override { cleanup_scene(); }
 
     // The program never seeds rand(); seed 1 is that same sequence.
     void build(const forest_settings& settings = forest_settings()) {
-        std::srand(1);
+        forest_srand(1);
         g_angle = -1.0f;
         g_renderer = new gl_renderer();
         g_renderer->init(800, 450, false, true, 32, 8, 0);
@@ -100,10 +98,10 @@ TEST_F(Scene, TreesStandOnTheGroundAtTheSamePlacesOnEveryRun) {
     EXPECT_NEAR(0.0f, g_oak_model->m_position.z + g_oak_model->m_min.z, 1e-5f);
 
     // The blade patches take the first 3600 numbers; then each tree draws y, then x.
-    std::srand(1);
-    for (int i = 0; i < 3600; ++i) std::rand();
-    const float y0 = float(std::rand() % 1000 - 500);
-    const float x0 = float(std::rand() % 1000 - 500);
+    forest_srand(1);
+    for (int i = 0; i < 3600; ++i) forest_rand();
+    const float y0 = float(forest_rand() % 1000 - 500);
+    const float x0 = float(forest_rand() % 1000 - 500);
     EXPECT_EQ(x0, g_trees[0]->m_position.x);
     EXPECT_EQ(y0, g_trees[0]->m_position.y);
 

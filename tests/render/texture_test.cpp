@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>  // OpenGL 1.2's texture level parameters
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 

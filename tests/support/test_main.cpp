@@ -5,10 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
+
+namespace {
+
+// A new directory of the system's temporary folder ("/tmp/forest-test-..."),
+// made by this process alone (create_directory fails on one that exists).
+std::filesystem::path make_own_directory() {
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) return {};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "forest-test-%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path dir = temporary / name;
+        if (std::filesystem::create_directory(dir, error)) return dir;
+    }
+    return {};
+}
+
+}  // namespace
 
 // The log (g_log) starts in that directory, not in the one the program was
 // started in, which test programs running side by side share: a log's lock
@@ -17,19 +38,17 @@ __attribute__((constructor(101))) static void start_the_log_later() { logger::se
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    char pattern[] = "/tmp/forest-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || chdir(dir) != 0) {
-        fprintf(stderr, "cannot make a temporary working directory\n");
+    const std::filesystem::path dir = make_own_directory();
+    std::error_code error;
+    if (dir.empty() || (std::filesystem::current_path(dir, error), error)) {
+        std::fprintf(stderr, "cannot make a temporary working directory\n");
         return 1;
     }
     logger::set_initial_path("log.txt");
     g_log.start("log.txt");
     const int result = RUN_ALL_TESTS();
-    if (chdir("/") == 0 && !std::getenv("FOREST_KEEP_TEST_DIRS")) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    std::filesystem::current_path(dir.root_path(), error);
+    if (!error && !std::getenv("FOREST_KEEP_TEST_DIRS")) std::filesystem::remove_all(dir, error);
     return result;
 }
 

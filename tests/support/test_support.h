@@ -19,7 +19,7 @@ std::string read_file(const std::string& path);
 bool write_text(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
-// The log of the current working directory ("log.txt").
+// The log of the current working directory ("log.txt"), read as text.
 std::string read_log();
 void clear_log();
 std::vector<std::string> log_lines();
@@ -30,6 +30,8 @@ int count_log_errors();
 // program's reason in *why, when it cannot be had (no X display, say): GL
 // tests must not pass silently without one.
 bool open_gl_window(std::string* why, int width = 800, int height = 450);
+
+// X windows (test_support_x11.cpp; not on Windows).
 
 // The title that the X server holds for this process's SDL window.
 std::string sdl_window_title_from_x();
@@ -53,6 +55,8 @@ bool grab_window_rgb(unsigned long window, int* width, int* height, std::vector<
 // Saves RGB rows (top row first) as a binary PPM, for looking at a failure.
 bool write_ppm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 
+// Processes (test_support_posix.cpp; not on Windows).
+
 // A child process: argv run in cwd with extra environment entries
 // ("NAME=value"; "NAME=" removes NAME), standard output and error written to
 // files. Returns the pid, or -1.
@@ -65,6 +69,7 @@ bool wait_for_exit(int pid, double timeout, int* exit_status);
 void kill_process(int pid);
 // Runs a shell command line; its exit status.
 int run_shell(const std::string& command);
+
 // Polls every 50 ms until predicate() holds or timeout seconds pass.
 bool wait_until(double timeout, const std::function<bool()>& predicate);
 // The seconds a test waits for what should come at once (a window, a frame,

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cmath>
 #include <functional>
@@ -55,8 +55,8 @@ md3_fixture::surface triangle(const std::string& name) {
 class md3_loader : public ::testing::Test {
 protected:
     void SetUp() override {
-        mkdir("skins", 0755);
-        mkdir("mdl", 0755);
+        std::filesystem::create_directory("skins");
+        std::filesystem::create_directory("mdl");
         clear_log();
     }
     void TearDown() override { md3_fixture::delete_skins(model); }

@@ -1,12 +1,13 @@
 #include "bench_options.h"
 
-#include <unistd.h>
+#include "bench_system.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -228,19 +229,18 @@ bool parse(int argc, char** argv, options* o) {
 }
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[4096];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+    std::error_code error;
+    if (path.empty()) return path;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
 }
 
 bool settle(options* o, const char* argv0) {
     o->json = absolute(o->json);
     o->screenshot = absolute(o->screenshot);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv0);
-    const size_t slash = exe.rfind('/');
-    const std::string exe_dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    o->executable = own_executable(argv0);
+    const std::filesystem::path parent = std::filesystem::path(o->executable).parent_path();
+    const std::string exe_dir = parent.empty() ? std::string(".") : parent.string();
     if (o->data.empty()) o->data = exe_dir + "/data";
     o->data = absolute(o->data);
     if (o->log.empty()) o->log = exe_dir + "/forest-bench.log";

@@ -17,6 +17,7 @@ struct options {
     int frames = flight::k_frames;
     int runs = 1;
     std::string json, screenshot, data, log;
+    std::string executable;  // this program, which each flight runs again
     int screenshot_frame = 200;
     bool quiet = false;
     bool compare = false;

@@ -1,5 +1,6 @@
 #include "child_flight.h"
 
+#include "bench_system.h"
 #include "figure_json.h"
 #include "flight_app.h"
 #include "process_figures.h"
@@ -9,14 +10,12 @@
 #include "program/scene.h"
 #include "vegetation/model_instance.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -63,7 +62,9 @@ int fly_once(const options& o) {
                    o.trees.front(), o.switch_distance);
     else
         g_log.info("forest-bench: the %s flight, %d trees", mode.c_str(), o.trees.front());
-    if (chdir(o.data.c_str()) != 0) {
+    std::error_code error;
+    std::filesystem::current_path(o.data, error);
+    if (error) {
         std::fprintf(stderr, "forest-bench: cannot enter the asset folder %s\n", o.data.c_str());
         return 1;
     }
@@ -77,7 +78,7 @@ int fly_once(const options& o) {
     flight_app* a = new flight_app(o);
     int status = 0;
     if (!forest_start(a, &status, a, settings)) return 1;
-    a->m_record.values["rss_world_mib"] = status_mib("VmRSS:");
+    a->m_record.values["rss_world_mib"] = resident_mib();
     a->m_record.values["heap_world_mib"] = heap_in_use_mib();
     if (!a->open_pictures()) return 1;
 
@@ -105,14 +106,12 @@ std::string distance_label(double d) {
 }
 
 bool run_child(const options& o, const flight_plan& plan, run_record* r) {
-    char result[] = "/tmp/forest-bench-XXXXXX";
-    const int fd = mkstemp(result);
-    if (fd < 0) return false;
-    close(fd);
+    const std::string result = new_temporary_file("forest-bench");
+    if (result.empty()) return false;
     char distance[64];
     std::snprintf(distance, sizeof distance, "%.17g", plan.distance);
     std::vector<std::string> args = {
-        "/proc/self/exe", "--one-run", plan.mode,           "--result", result,  "--frames", std::to_string(o.frames),
+        o.executable,     "--one-run", plan.mode,           "--result", result,  "--frames", std::to_string(o.frames),
         "--data",         o.data,      "--switch-distance", distance,   "--log", o.log,
         "--trees",        std::to_string(plan.trees)};
     if (o.quiet) args.push_back("--quiet");
@@ -123,19 +122,9 @@ bool run_child(const options& o, const flight_plan& plan, run_record* r) {
     if (!plan.frames_out.empty()) args.insert(args.end(), {"--frames-out", plan.frames_out});
     if (!plan.compare_with.empty()) args.insert(args.end(), {"--compare-with", plan.compare_with});
     if (!plan.pictures.empty()) args.insert(args.end(), {"--pictures", plan.pictures});
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& s : args) argv.push_back(&s[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = -1;
-    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                    read_record(result, r);
-    unlink(result);
+    const int status = run_program(args);
+    const bool ok = status == 0 && read_record(result, r);
+    std::remove(result.c_str());
     if (!ok) std::fprintf(stderr, "forest-bench: the %s flight failed (status %d)\n", plan.label.c_str(), status);
     return ok;
 }

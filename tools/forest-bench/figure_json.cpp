@@ -3,13 +3,12 @@
 #include "figure_table.h"
 #include "flight.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 json figure(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
@@ -135,7 +134,7 @@ bool write_json(const std::string& path, const std::map<std::string, summary>& r
                    {"runs", o.runs},
                    {"trees", o.main_trees},
                    {"time_step_s", decimals(flight::k_time_step, 6)},
-                   {"cpus", sysconf(_SC_NPROCESSORS_ONLN)},
+                   {"cpus", std::thread::hardware_concurrency()},
                    {"first_frame_ms", decimals(main_mode.f.at("first_frame_ms"), 1)},
                    {"modes", modes(results)}};
     const json frames = per_frame(results);

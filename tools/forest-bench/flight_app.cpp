@@ -47,7 +47,7 @@ void flight_app::poll_events() {
     m_update_cpu0 = thread_cpu_seconds();
 }
 
-void flight_app::window_ready() { m_record.values["rss_window_mib"] = status_mib("VmRSS:"); }
+void flight_app::window_ready() { m_record.values["rss_window_mib"] = resident_mib(); }
 
 // The culling of render_scene, once more alone, to time it: it meets the
 // view as new as render_scene's pass does.
@@ -103,8 +103,8 @@ bool flight_app::fly_frame(int n) {
     if (n == 0) m_record.values["first_frame_ms"] = seconds_since_process_start() * 1000;
     add_frame_figures(ms, cpu_ms);
     if (n == std::min(m_options.frames, flight::k_turn_frames) - 1) {
-        m_record.values["peak_rss_turn_mib"] = status_mib("VmHWM:");
-        m_record.values["rss_turn_mib"] = status_mib("VmRSS:");
+        m_record.values["peak_rss_turn_mib"] = peak_resident_mib();
+        m_record.values["rss_turn_mib"] = resident_mib();
         m_record.values["heap_turn_mib"] = heap_in_use_mib();
         m_record.values["placed_vertex_mib"] = placed_vertex_mib();
         m_record.values["texture_main_mib"] = texture_main_mib();
@@ -141,7 +141,7 @@ void flight_app::add_frame_figures(double frame_ms, double frame_cpu_ms) {
 
 bool flight_app::finish_record(double flight_seconds) {
     m_record.values["flight_s"] = flight_seconds;
-    m_record.values["peak_rss_mib"] = status_mib("VmHWM:");
+    m_record.values["peak_rss_mib"] = peak_resident_mib();
     // Only a flight that reached the approach has come near a tree.
     if (m_options.frames > flight::k_turn_frames + flight::k_walk_frames)
         m_record.values["closest_approach"] = m_flight.m_closest_approach;

@@ -3,14 +3,13 @@
 // --one-run), so that start-up time and peak memory belong to that flight
 // alone. See --help for the options and README.md for what each figure means.
 #include "bench_options.h"
+#include "bench_system.h"
 #include "child_flight.h"
 #include "figure_json.h"
 #include "figure_table.h"
 #include "flight_summary.h"
 
 #include "base/logger.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,14 +36,11 @@ int main(int argc, char** argv) {
     // leaves its pictures in a file for the others.
     std::string frames_file;
     if (o.compare) {
-        char name[] = "/tmp/forest-bench-frames-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::fprintf(stderr, "forest-bench: cannot make a file for the pictures in /tmp\n");
+        frames_file = new_temporary_file("forest-bench-frames");
+        if (frames_file.empty()) {
+            std::fprintf(stderr, "forest-bench: cannot make a file for the pictures in the temporary folder\n");
             return 1;
         }
-        close(fd);
-        frames_file = name;
     }
     // Every flight in a child process, run by run; pictures are compared in
     // the first run only, as they are the same in every run.
@@ -62,13 +58,13 @@ int main(int argc, char** argv) {
             }
             run_record r;
             if (!run_child(o, plan, &r)) {
-                if (!frames_file.empty()) unlink(frames_file.c_str());
+                if (!frames_file.empty()) std::remove(frames_file.c_str());
                 return 1;
             }
             shot_taken = shot_taken || plan.screenshot;
             runs[plan.label].push_back(summarise(r));
         }
-        if (run == 0 && !frames_file.empty()) unlink(frames_file.c_str());
+        if (run == 0 && !frames_file.empty()) std::remove(frames_file.c_str());
     }
     std::map<std::string, summary> results;
     for (const auto& [mode, list] : runs) results[mode] = median_of(list);

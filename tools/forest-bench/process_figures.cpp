@@ -8,57 +8,13 @@
 #include "vegetation/model_instance.h"
 #include "vegetation/tree_pool.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <string>
 
 double seconds_since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
 }
 
 double thread_cpu_seconds() { return thread_cpu_ns() * 1e-9; }
-
-double seconds_since_process_start() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long start_ticks = 0;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22) start_ticks = std::stoull(field);
-    timespec now;
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9 - double(start_ticks) / sysconf(_SC_CLK_TCK);
-}
-
-double status_mib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1) / 1024.0;
-    return 0;
-}
-
-double heap_in_use_mib() {
-    const struct mallinfo2 m = mallinfo2();
-    return (double(m.uordblks) + double(m.hblkhd)) / (1024.0 * 1024.0);
-}
-
-double process_cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 namespace {
 
