@@ -14,6 +14,9 @@
 #   desktops          the program under a compositor, on X servers that
 #                     cannot give it a window, and on Wayland
 #                     (scripts/desktops-smoke.sh, in servers of its own)
+#   windows           the Windows build (build-windows/, mingw-w64), its unit
+#                     and OpenGL tests and the zip's forest.exe under Wine,
+#                     against the Linux build (scripts/windows-smoke.sh)
 #   sanitizer-build   with AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (build-asan/): what the next two phases run
 #   sanitizer-tests   the unit and OpenGL tests, sanitized

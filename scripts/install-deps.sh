@@ -20,10 +20,11 @@
 #                 never installed (sdl12-compat would replace SDL 1.2 for
 #                 every program on the machine)
 #   stacks        both of those
-#   windows       what the Windows build needs (mingw-w64, Wine, and SDL,
-#                 libjpeg-turbo and GoogleTest built for Windows from
-#                 Debian's source packages into a cache): scripts/windows-deps.sh;
-#                 not among the default groups
+#   windows       what the Windows build needs: mingw-w64's compilers, Wine
+#                 and the tools scripts/windows-smoke.sh drives it with, then
+#                 SDL, libjpeg-turbo, GoogleTest, libpng and nlohmann-json
+#                 built for Windows from Debian's source packages into a cache
+#                 outside the build trees (scripts/windows-deps.sh)
 # Each group is installed by its own apt-get call, so that a group that
 # cannot be installed (say, no runtime package for this clang) does not keep
 # the others out; the script then fails at the end, naming it. Before each
@@ -58,14 +59,7 @@ for g in "$@"; do
     *) groups+=("$g") ;;
   esac
 done
-[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots desktops sdl12-compat zink)
-
-# The windows group is scripts/windows-deps.sh's own.
-if [[ " ${groups[*]} " == *" windows "* ]]; then
-  "$(dirname "$0")/windows-deps.sh" >/dev/null || exit 1
-  mapfile -t groups < <(printf '%s\n' "${groups[@]}" | grep -vx windows || true)
-  [ ${#groups[@]} -eq 0 ] && exit 0
-fi
+[ ${#groups[@]} -eq 0 ] && groups=(program valgrind fuzzing plots desktops sdl12-compat zink windows)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -106,6 +100,11 @@ group_packages() {
     valgrind) echo valgrind ;;
     desktops) echo openbox picom weston xwayland xserver-xephyr tigervnc-standalone-server x11-utils ;;
     plots) echo python3 python3-matplotlib ;;
+    windows)
+      echo g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 \
+        gcc-mingw-w64-x86-64-win32 mingw-w64-tools wine64 nasm libz-mingw-w64-dev dpkg-dev \
+        cmake make xvfb xdotool openbox python3 \
+        libsdl1.2-dev libjpeg62-turbo-dev libgtest-dev libpng-dev nlohmann-json3-dev ;;
     fuzzing)
       local version runtime
       version=$(clang_version)
@@ -132,6 +131,7 @@ missing_of() {
 # build/stacks/NAME, never installed. The packages beside the stack's own are
 # the libraries it needs that a machine with the program group lacks.
 stacks_dir="$(cd "$(dirname "$0")/.." && pwd)/build/stacks"
+windows_deps="$(cd "$(dirname "$0")" && pwd)/windows-deps.sh"
 
 stack_packages() {
   case $1 in
@@ -223,6 +223,7 @@ group_in_place() {
   else
     case $1 in
       sdl12-compat | zink) stack_unpacked "$1" ;;
+      windows) [ -z "$(missing_of "$1")" ] && "$windows_deps" --check >/dev/null 2>&1 ;;
       *) [ -z "$(missing_of "$1")" ] ;;
     esac
   fi
@@ -238,9 +239,9 @@ apt_groups=()
 stack_groups=()
 for g in "${groups[@]}"; do
   case $g in
-    program | valgrind | fuzzing | plots | desktops) apt_groups+=("$g") ;;
+    program | valgrind | fuzzing | plots | desktops | windows) apt_groups+=("$g") ;;
     sdl12-compat | zink) stack_groups+=("$g") ;;
-    *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks)" >&2; exit 2 ;;
+    *) say "unknown group '$g' (groups: program valgrind fuzzing plots desktops sdl12-compat zink stacks windows)" >&2; exit 2 ;;
   esac
 done
 output=""
@@ -267,6 +268,10 @@ group_needs() {
     fuzzing) echo command:clang++=clang libfuzzer:clang=libclang-rt-N-dev ;;
     plots) echo command:python3=python3 python:matplotlib=python3-matplotlib ;;
     sdl12-compat | zink) echo "stack:$1=$(stack_packages "$1" | tr ' ' '+')" ;;
+    windows)
+      echo command:x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix command:wine=wine64 \
+        command:nasm=nasm command:openbox=openbox command:dpkg-source=dpkg-dev \
+        winlibs:windows=scripts/windows-deps.sh ;;
   esac
 }
 
@@ -282,6 +287,7 @@ has_need() {
         echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
         clang++ -fsanitize=fuzzer -x c++ - -o /dev/null >/dev/null 2>&1 ;;
     stack) stack_unpacked "$name" ;;
+    winlibs) "$windows_deps" --check >/dev/null 2>&1 ;;
   esac
 }
 
@@ -295,6 +301,7 @@ describe_need() {
     python) echo "the Python module $name (Debian: $package)" ;;
     libfuzzer) echo "clang's libFuzzer runtime (Debian: $package, or libclang-common-N-dev, for clang N)" ;;
     stack) echo "the $name stack unpacked into $stacks_dir (scripts/install-deps.sh $name downloads its Debian packages: ${package//+/ })" ;;
+    winlibs) echo "SDL, libjpeg-turbo, GoogleTest, libpng and nlohmann-json built for Windows ($package builds them from Debian's source packages)" ;;
   esac
 }
 
@@ -328,12 +335,18 @@ stacks_missing=()
 for g in "${stack_groups[@]}"; do
   stack_unpacked "$g" || stacks_missing+=("$g")
 done
-if [ ${#summary[@]} -eq 0 ] && [ ${#stacks_missing[@]} -eq 0 ]; then
+# The windows group's libraries, built once its packages are in.
+windows_libs=""
+if [[ " ${apt_groups[*]} " == *" windows "* ]] && ! "$windows_deps" --check >/dev/null 2>&1; then
+  windows_libs=missing
+fi
+if [ ${#summary[@]} -eq 0 ] && [ ${#stacks_missing[@]} -eq 0 ] && [ -z "$windows_libs" ]; then
   say "every package of ${groups[*]} is in place"
   exit 0
 fi
 [ ${#summary[@]} -gt 0 ] && say "missing: $(IFS=';'; echo "${summary[*]}" | sed 's/;/; /g')"
 [ ${#stacks_missing[@]} -gt 0 ] && say "not unpacked yet: ${stacks_missing[*]} (into $stacks_dir)"
+[ -n "$windows_libs" ] && say "not built yet: the windows group's libraries (scripts/windows-deps.sh)"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then SUDO=sudo; fi
@@ -476,6 +489,17 @@ for g in "${stacks_missing[@]}"; do
   fi
   failed+=("$g")
 done
+# The Windows libraries: cross-built from Debian's source packages, a few
+# minutes the first time, its steps said as they go.
+if [ -n "$windows_libs" ] && [[ " ${failed[*]} " != *" windows "* ]]; then
+  say "windows: building SDL, libjpeg-turbo, GoogleTest, libpng and nlohmann-json for Windows (a few minutes, once; kept in a cache)"
+  start=$SECONDS
+  if "$windows_deps" >/dev/null; then
+    say "windows: libraries built in $((SECONDS - start)) s"
+  else
+    failed+=(windows)
+  fi
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   say "error: could not install (a stack: download and unpack) the packages of: ${failed[*]}" >&2
   exit 1

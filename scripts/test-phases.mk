@@ -70,6 +70,14 @@ desktops.needs := build packages-desktops packages-sdl12-compat
 desktops.steps := scripts/desktops-smoke.sh build
 desktops.show := ^seen: |^desktops:
 
+# The Windows build (mingw-w64) and its tests under Wine, beside the Linux
+# build's forest, data and bench (scripts/windows-smoke.sh).
+phases += windows
+windows.title := windows (the Windows build, its tests and the zip's forest.exe under Wine)
+windows.needs := build packages-windows
+windows.steps := scripts/windows-smoke.sh build
+windows.show := ^windows: |pixels|CR LF|^line ends aside|^Ctrl\+C reached|^status line|: Passed, |^identical|^a hard-linked|^status 1
+
 phases += sanitizer-build
 sanitizer-build.title := sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)
 sanitizer-build.needs := packages-program

@@ -1,56 +1,40 @@
 #!/usr/bin/env bash
-# What building forest for Windows needs, from Debian alone:
-#   - the packages: mingw-w64's cross compilers (the posix thread model, which
-#     GoogleTest's std::condition_variable needs, and the default win32 one),
-#     Wine (wine64) to run what is built, nasm for libjpeg-turbo's SIMD code,
-#     zlib for Windows, dpkg-dev to unpack source packages, and what
-#     scripts/windows-smoke.sh drives it with (Xvfb, openbox, xdotool);
-#   - the libraries, cross-built from Debian's own source packages of the
-#     versions the Linux build uses (SDL 1.2, libjpeg-turbo with the version
-#     62 interface, GoogleTest, libpng for the tools' pictures, nlohmann-json
-#     for the bench's JSON), into a cache outside the build trees:
-#     ${XDG_CACHE_HOME:-$HOME/.cache}/forest/windows/<versions>, so a second
-#     build (or a fresh clone) reuses them.
+# The libraries the Windows build needs, cross-built from Debian's own
+# source packages of the versions the Linux build uses (SDL 1.2,
+# libjpeg-turbo with the version 62 interface, GoogleTest, libpng for the
+# tools' pictures, nlohmann-json for the bench's JSON) with mingw-w64's
+# compilers of the posix thread model (GoogleTest's std::condition_variable
+# needs them), into a cache outside the build trees:
+# ${XDG_CACHE_HOME:-$HOME/.cache}/forest/windows/<versions>, so that a second
+# build (or a fresh clone) reuses them. The packages it builds with are the
+# windows group of scripts/install-deps.sh, which calls this script.
 # The source packages are fetched with a private apt configuration in that
 # cache (deb-src lines made from the system's deb lines); the system's apt
 # sources are left as they are.
 #
 # Prints the cache's install prefix as its last line, for
 # -DFOREST_WINDOWS_PREFIX=... (cmake/mingw-w64-x86_64.cmake).
-# FOREST_NO_INSTALL=1: installs nothing (packages), only says what is missing.
+# FOREST_NO_INSTALL=1: fetches and builds nothing, only says what is missing.
 #
-# Usage: scripts/windows-deps.sh
+# Usage: scripts/windows-deps.sh [--check]   (--check: whether the libraries
+#                                             are built, building nothing)
 set -euo pipefail
 
 say() { echo "windows-deps: $*" >&2; }
 host=x86_64-w64-mingw32
-
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32
-  gcc-mingw-w64-x86-64-win32 mingw-w64-tools wine64 nasm libz-mingw-w64-dev dpkg-dev cmake make xvfb xdotool openbox python3
-  libsdl1.2-dev libjpeg62-turbo-dev libgtest-dev libpng-dev nlohmann-json3-dev)
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+check_only=""
+[ "${1:-}" = --check ] && check_only=yes
 
 missing=()
-for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+for tool in $host-gcc-posix $host-g++-posix nasm dpkg-source cmake make apt-get; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+for p in libsdl1.2-dev libjpeg62-turbo-dev libgtest-dev libpng-dev nlohmann-json3-dev libz-mingw-w64-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
-    say "missing: ${missing[*]} (FOREST_NO_INSTALL is set: nothing installed)"
-    exit 1
-  fi
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { say "installing ${missing[*]} needs root (or sudo)"; exit 1; }
-    SUDO=sudo
-  fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq >/dev/null 2>&1 || say "apt-get update failed; going on with the lists there are"
-  if ! out=$($SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" 2>&1); then
-    echo "$out" | tail -n 5 >&2
-    say "apt-get install failed"
-    exit 1
-  fi
+  say "missing: ${missing[*]} (scripts/install-deps.sh windows installs them)"
+  exit 1
 fi
 
 # The source package and version of the Debian package the Linux build uses.
@@ -70,6 +54,10 @@ if [ -f "$cache/.built" ]; then
   say "libraries in place: $cache"
   echo "$prefix"
   exit 0
+fi
+if [ -n "$check_only" ]; then
+  say "the libraries for Windows are not built yet ($cache)"
+  exit 1
 fi
 if [ "${FOREST_NO_INSTALL:-0}" != 0 ]; then
   say "the libraries for Windows are not built yet ($cache; FOREST_NO_INSTALL is set: nothing fetched)"

@@ -29,7 +29,8 @@ linux=$root/${1:-build}
 windows=$root/build-windows
 
 if [ -z "${WINDOWS_SMOKE_XVFB:-}" ]; then
-  prefix=$(scripts/windows-deps.sh | tail -n 1)
+  scripts/install-deps.sh windows
+  prefix=$(scripts/windows-deps.sh 2>/dev/null | tail -n 1)
   if [ ! -f "$linux/CMakeCache.txt" ]; then
     cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
