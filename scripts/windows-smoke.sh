@@ -61,7 +61,12 @@ openbox >/dev/null 2>&1 &
 openbox_pid=$!
 trap '"${wine%/*}/wineserver" -k 2>/dev/null; kill "$openbox_pid" 2>/dev/null; wait 2>/dev/null' EXIT
 # Wine makes its prefix on first use (15 to 20 s): not in any program's time.
+# Then one Wine server lives through the whole run (the trap ends it, or 30 s
+# without a program): a program started while the last one's server is
+# shutting down can fail.
 "$wine" cmd /c exit >/dev/null 2>&1 || true
+"${wine%/*}/wineserver" -w
+"${wine%/*}/wineserver" -p30
 
 # Starts a program (the rest of the arguments) in folder dir, waits for its
 # window's status line, presses Escape, and waits for its end: prints the
@@ -105,11 +110,18 @@ if ! ctest --test-dir "$windows" -V -j 2 >"$work/ctest.log" 2>&1; then
   grep -aE "Failure|FAILED|Exception|Timeout|Not Run" "$work/ctest.log" | head -n 30 >&2
   failed+=("the unit and OpenGL tests (their log: $work/ctest.log)")
 fi
-# One line a test program: its name, CTest's verdict and GoogleTest's count.
-grep -aE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: " "$work/ctest.log" | while read -r _ _ number name _ verdict _; do
+# One line a test program: its name, CTest's verdict and GoogleTest's count;
+# under a failed one, the last lines it wrote (a Wine that could not start
+# it says why there).
+grep -aE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: " "$work/ctest.log" | while read -r _ _ number name rest; do
   number=${number#\#}
   number=${number%:}
-  echo "$name: $verdict, $(grep -aoE "^$number: \[  PASSED  \] [0-9]+ tests?" "$work/ctest.log" | sed 's/.*\] //')"
+  if [[ $rest == *Passed* ]]; then
+    echo "$name: Passed, $(grep -aoE "^$number: \[  PASSED  \] [0-9]+ tests?" "$work/ctest.log" | sed 's/.*\] //')"
+  else
+    echo "$name: ${rest#"${rest%%[!.]*}"}"
+    grep -a "^$number: " "$work/ctest.log" | tail -n 8 | sed 's/^/    /'
+  fi
 done
 
 echo "-- Ctrl+C in a console (a pseudo-terminal: Wine gives a console to none else)"
