@@ -437,6 +437,31 @@ update_lists() {
   say "package lists updated in $((SECONDS - start)) s"
 }
 
+# apt-get install ARGS for group G, its output in $output. A line every 20 s
+# says how far it has come (dpkg's "Unpacking" and "Setting up" lines), so
+# that a long install is never silent.
+apt_install() {
+  local g=$1 pid start=$SECONDS next unpacked set_up status=0
+  shift
+  next=$((start + 20))
+  $SUDO apt-get install -y -qq "$@" >"$output" 2>&1 &
+  pid=$!
+  while [ -n "$(jobs -rp)" ]; do
+    sleep 1
+    [ "$SECONDS" -ge "$next" ] || continue
+    next=$((next + 20))
+    unpacked=$(grep -c '^Unpacking ' "$output")
+    set_up=$(grep -c '^Setting up ' "$output")
+    if [ "$unpacked" -eq 0 ]; then
+      say "$g: still downloading ($((SECONDS - start)) s)"
+    else
+      say "$g: still installing ($((SECONDS - start)) s): $unpacked packages unpacked, $set_up set up"
+    fi
+  done
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 # Installs what a group still misses. Asked twice: without package lists the
 # fuzzing group names clang alone, and its runtime package is known once
 # clang is in.
@@ -457,7 +482,7 @@ install_group() {
     say "$g: installing ${missing[*]}: $(download_size install "${missing[@]}")"
     # Another apt-get may still take the locks between the wait and this:
     # apt-get then waits for them itself, for what is left of the wait.
-    if ! $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout="$(lock_wait_left)" "${missing[@]}" >"$output" 2>&1; then
+    if ! apt_install "$g" -o DPkg::Lock::Timeout="$(lock_wait_left)" "${missing[@]}"; then
       say "$g: apt-get install failed:"
       tail -n 5 "$output" | sed 's/^/    /'
       return 1

@@ -32,7 +32,8 @@ build.failure = $(warnings); tail -n 5 "$$PHASE_LOG"
 
 phases += tests
 tests.title := tests (unit, OpenGL, end-to-end)
-tests.needs := build
+# (matplotlib: a test draws the bench's figures with scripts/plot-bench.py)
+tests.needs := build packages-plots
 tests.steps := $(ctest) --test-dir build
 tests.show := tests passed|tests failed
 tests.failure = $(ctest_failures)

@@ -134,7 +134,9 @@ else
 fi
 
 echo "-- the data the Windows build wrote under Wine against Linux's"
-if diff -r "$linux/data" "$windows/data" >"$work/data.diff"; then
+# The Linux build's data folder may hold the log of a forest run there
+# (./run.sh's, the end-to-end tests').
+if diff -r -x log.txt "$linux/data" "$windows/data" >"$work/data.diff"; then
   echo "identical: $(find "$windows/data" -type f | wc -l) files"
 else
   failed+=("the generated data differ ($work/data.diff)")
