@@ -446,7 +446,7 @@ apt_install() {
   next=$((start + 20))
   $SUDO apt-get install -y -qq "$@" >"$output" 2>&1 &
   pid=$!
-  while [ -n "$(jobs -rp)" ]; do
+  while kill -0 "$pid" 2>/dev/null; do
     sleep 1
     [ "$SECONDS" -ge "$next" ] || continue
     next=$((next + 20))
