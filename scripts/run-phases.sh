@@ -13,7 +13,8 @@
 # From the environment: PHASE_LOGS, the folder of the logs (test-logs);
 # PHASE_T0, when the run started (an EPOCHREALTIME; default now); and
 # PHASE_BEFORE, the phases run before this (test.sh's packages), which the
-# table lists first.
+# table lists first; PHASE_TICK, the seconds between the lines that name the
+# phases still running (default 60), so that no minute passes without a word.
 set -euo pipefail
 
 groups_only=""
@@ -85,6 +86,24 @@ set -m
 "${make[@]}" -k -j --output-sync=target "${goals[@]}" 2>"$PHASE_LOGS/make.log" &
 make_pid=$!
 set +m
+tick=${PHASE_TICK:-60}
+# Every tick, the phases started and not ended, with how long they have run
+# (ending with this script, however it ends).
+ticker() {
+  local state now running
+  while sleep "$tick" && kill -0 $$ 2>/dev/null; do
+    now=${EPOCHREALTIME/,/.}
+    running=""
+    for state in "$PHASE_LOGS"/*.state; do
+      [ -f "$state" ] && ! grep -q '^result' "$state" || continue
+      running+=$(awk -v now="$now" -v name="$(basename "$state" .state)" \
+        '$1 == "start" { printf ", %s (%d min %02d s)", name, (now - $2) / 60, (now - $2) % 60 }' "$state")
+    done
+    [ -z "$running" ] || echo "== still running: ${running#, }"
+  done
+}
+ticker &
+ticker_pid=$!
 interrupted=""
 stop() {
   interrupted=yes
@@ -96,6 +115,8 @@ while kill -0 "$make_pid" 2>/dev/null; do
   wait "$make_pid" || make_status=$?
 done
 trap - INT TERM
+kill "$ticker_pid" 2>/dev/null || true
+wait "$ticker_pid" 2>/dev/null || true
 
 seconds() { awk -v t="$1" 'BEGIN { t = int(t + 0.5); if (t < 60) printf "%d s", t; else printf "%d min %02d s", t / 60, t % 60 }'; }
 

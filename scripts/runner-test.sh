@@ -11,6 +11,7 @@
 #     niceness (never raised back);
 #   - the run fails naming the failed phases, and passes when only the
 #     clean phase is asked for;
+#   - a phase that runs longer than a tick is named on a line of its own;
 #   - SIGTERM (as Ctrl+C) stops the run and every process of its phases.
 set -euo pipefail
 unset PHASE_T0 PHASE_BEFORE PHASE_LOGS PHASE_TITLE PHASE_SHOW PHASE_FAILURE PHASE_TEE
@@ -82,7 +83,7 @@ run clean >clean.txt 2>&1 || status=$?
 
 # SIGTERM while the long phase's process runs.
 rm -rf logs
-PHASE_LOGS=$work/logs nice -n 3 "$here/run-phases.sh" phases.mk long >long.txt 2>&1 &
+PHASE_TICK=1 PHASE_LOGS=$work/logs nice -n 3 "$here/run-phases.sh" phases.mk long >long.txt 2>&1 &
 runner=$!
 for _ in $(seq 1 600); do
   [ -s long.pid ] && break
@@ -91,6 +92,11 @@ for _ in $(seq 1 600); do
 done
 status=0
 if [ -s long.pid ]; then
+  for _ in $(seq 1 100); do
+    grep -qE '^== still running: long \(0 min 0[0-9] s\)$' long.txt && break
+    sleep 0.1
+  done
+  grep -qE '^== still running: long' long.txt || fault "no line named the long phase while it ran"
   kill -TERM "$runner"
   wait "$runner" || status=$?
   [ "$status" = 130 ] || fault "the interrupted run exited with status $status, not 130"
@@ -110,4 +116,4 @@ if [ ${#faults[@]} -gt 0 ]; then
   done
   exit 1
 fi
-echo "runner-test: a failing step, a failing pipeline and a compiler warning failed their phases; the phase after was skipped; a clean phase passed at niceness $niceness; SIGTERM stopped every phase"
+echo "runner-test: a failing step, a failing pipeline and a compiler warning failed their phases; the phase after was skipped; a clean phase passed at niceness $niceness; a long phase was named while it ran; SIGTERM stopped every phase"
