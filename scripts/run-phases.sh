@@ -90,13 +90,14 @@ tick=${PHASE_TICK:-60}
 # Every tick, the phases started and not ended, with how long they have run
 # (ending with this script, however it ends).
 ticker() {
-  local state now running
+  local name state now running
   while sleep "$tick" && kill -0 $$ 2>/dev/null; do
     now=${EPOCHREALTIME/,/.}
     running=""
-    for state in "$PHASE_LOGS"/*.state; do
+    for name in "${selected[@]}"; do
+      state=$PHASE_LOGS/$name.state
       [ -f "$state" ] && ! grep -q '^result' "$state" || continue
-      running+=$(awk -v now="$now" -v name="$(basename "$state" .state)" \
+      running+=$(awk -v now="$now" -v name="$name" \
         '$1 == "start" { printf ", %s (%d min %02d s)", name, (now - $2) / 60, (now - $2) % 60 }' "$state")
     done
     [ -z "$running" ] || echo "== still running: ${running#, }"
