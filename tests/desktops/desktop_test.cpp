@@ -126,6 +126,23 @@ int pixels_off(const picture& a, const picture& b) {
     return off;
 }
 
+// The same, counted only right of column `left` and below row `top` of
+// pictures `width` pixels wide: a window's part of a desktop, without the
+// panel above it, whose clock changes once a minute.
+int pixels_off_from(const picture& a, const picture& b, int width, int left, int top) {
+    int off = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        const int x = int(i / 3 % size_t(width)), y = int(i / 3 / size_t(width));
+        if (x < left || y < top) continue;
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(a[i + k] - b[i + k]) > 16) {
+                ++off;
+                break;
+            }
+    }
+    return off;
+}
+
 void say_seen(const std::string& what) {
     std::printf("seen: %s on %s: %s\n", environment("FOREST_DESKTOP").c_str(), current_stack().c_str(), what.c_str());
     std::fflush(stdout);
@@ -315,6 +332,8 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
     // the turn is asked for only of a run where the click took the pointer.)
     // The window's top-left corner: the first row and column where most of
     // a window's width or height changed (the panel's clock changes a few).
+    // Changes are counted from that corner on, so that the clock turning a
+    // minute cannot pass for the pointer the click hid.
     std::vector<int> changed_in_row(height), changed_in_column(width);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -336,15 +355,15 @@ TEST(Desktop, OnWaylandWithoutAnXDisplaySdl2DrawsThePlainPicture) {
         ASSERT_TRUE(weston.settled(&outside, &width, &height));
         ASSERT_EQ(0, run_shell(in_weston + std::to_string(left + 100) + " " + std::to_string(top + 100)));
         ASSERT_TRUE(weston.settled(&entered, &width, &height));
-        off_entered = pixels_off(outside, entered);
+        off_entered = pixels_off_from(outside, entered, width, left, top);
         EXPECT_LT(off_entered, 5000) << "the pointer's entry turned the view";
         ASSERT_EQ(0, run_shell("xdotool click 1"));
         ASSERT_TRUE(weston.settled(&clicked, &width, &height));
-        off_clicked = pixels_off(entered, clicked);
+        off_clicked = pixels_off_from(entered, clicked, width, left, top);
         EXPECT_LT(off_clicked, 5000) << "the click turned the view";
         ASSERT_EQ(0, run_shell("xdotool mousemove_relative -- 150 0"));
         ASSERT_TRUE(weston.settled(&turned, &width, &height));
-        off_turned = pixels_off(clicked, turned);
+        off_turned = pixels_off_from(clicked, turned, width, left, top);
     }
     const bool pointer_reached = off_clicked > 0;  // the click hid the pointer
     if (pointer_reached) {
