@@ -113,16 +113,17 @@ private:
     Window m_window = 0;
 };
 
-// Pixels with a channel more than 16 of 255 away: what the stacks' pictures
-// are held to as well.
+// A pixel (the one at byte `i`) with a channel more than 16 of 255 away:
+// what the stacks' pictures are held to as well.
+bool pixel_off(const picture& a, const picture& b, size_t i) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(a[i + k] - b[i + k]) > 16) return true;
+    return false;
+}
+
 int pixels_off(const picture& a, const picture& b) {
     int off = 0;
-    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(a[i + k] - b[i + k]) > 16) {
-                ++off;
-                break;
-            }
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) off += pixel_off(a, b, i);
     return off;
 }
 
@@ -132,13 +133,8 @@ int pixels_off(const picture& a, const picture& b) {
 int pixels_off_from(const picture& a, const picture& b, int width, int left, int top) {
     int off = 0;
     for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-        const int x = int(i / 3 % size_t(width)), y = int(i / 3 / size_t(width));
-        if (x < left || y < top) continue;
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(a[i + k] - b[i + k]) > 16) {
-                ++off;
-                break;
-            }
+        const size_t pixel = i / 3;
+        if (int(pixel % size_t(width)) >= left && int(pixel / size_t(width)) >= top) off += pixel_off(a, b, i);
     }
     return off;
 }
